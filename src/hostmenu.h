@@ -1,0 +1,50 @@
+#ifndef HOSTMENU_H
+#define HOSTMENU_H
+
+#include <menu.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogframe.h"
+
+// The host list on screen: one item per host, named by its host index and
+// described by the caller's menu line, which must outlive ShowDialog.
+class HostMenu {
+public:
+    HostMenu(char**& items, int size);
+    ~HostMenu();
+    HostMenu(const HostMenu&) = delete;
+    HostMenu& operator=(const HostMenu&) = delete;
+
+    // Runs the menu once and returns a host index or a result code; the
+    // terminal is back in its normal mode when it returns.
+    int ShowDialog();
+
+private:
+    int Loop();
+    void Initialize();
+    void OneStepUp();
+    void OneStepDown();
+    void PageUp();
+    void PageDown();
+    void ShowTitle();
+    void ShowMenu(const char* status);
+    void CloseDialog();
+    void ShowHintLabel();
+    void SetStatuslabel(const char* msg);
+    void Screen();
+    int GetItem();
+    char* ToCharArray(const std::string& value);
+    int Leave(const char* status, int result);
+
+    unsigned int currentIndex;
+    DialogFrame frame;
+    int size;
+    MENU* menu;
+    ITEM** menu_items;
+    std::vector<char*> itemNames; // the items' names, which the items only point at
+    bool itemsFreed;
+};
+
+#endif

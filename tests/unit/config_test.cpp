@@ -1,0 +1,311 @@
+#include "config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Found by argument-dependent lookup, so they stand beside t_host.
+bool operator==(const t_host& a, const t_host& b)
+{
+    return a.name == b.name && a.host == b.host && a.port == b.port && a.user == b.user;
+}
+
+void PrintTo(const t_host& h, std::ostream* os)
+{
+    *os << "{" << ::testing::PrintToString(h.name) << ", " << ::testing::PrintToString(h.host)
+        << ", " << ::testing::PrintToString(h.port) << ", " << ::testing::PrintToString(h.user)
+        << "}";
+}
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/gw-unit-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    std::string File(const std::string& name, const std::string& bytes) const
+    {
+        std::string p = path_ + "/" + name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::vector<t_host> Read(const std::string& bytes)
+{
+    TempDir dir;
+    std::string file = dir.File("hosts", bytes);
+    Config config;
+    config.Initialize(file.c_str());
+    return config.GetHosts();
+}
+
+std::vector<std::string> Lines(Config& config)
+{
+    char** list = nullptr;
+    int n = config.CopyToCharArray(list);
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) {
+        lines.emplace_back(list[i]);
+        delete[] list[i];
+    }
+    delete[] list;
+    return lines;
+}
+
+std::vector<std::string> Command(const std::string& line)
+{
+    TempDir dir;
+    std::string file = dir.File("hosts", line + "\n");
+    Config config;
+    config.Initialize(file.c_str());
+    std::vector<std::string> cmd{"stale"};
+    config.GetSshCommandById(cmd, 0);
+    return cmd;
+}
+
+struct LineCase {
+    std::string line;
+    std::vector<t_host> hosts;
+};
+
+class HostLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(HostLine, GivesTheHostsOfItsFields)
+{
+    EXPECT_EQ(Read(GetParam().line + "\n"), GetParam().hosts) << GetParam().line;
+    // The last line needs no LF.
+    EXPECT_EQ(Read(GetParam().line), GetParam().hosts) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parsing, HostLine,
+    ::testing::Values(
+        LineCase{"web;gw;2222;ops", {{"web", "gw", "2222", "ops"}}},
+        LineCase{"web;gw;2222;ops;", {{"web", "gw", "2222", "ops"}}},
+        LineCase{"web;gw;2222;ops;;", {}},
+        LineCase{"web;gw;2222", {}},
+        LineCase{"web;gw;2222;", {}},
+        LineCase{"web;gw;2222;;", {{"web", "gw", "2222", ""}}},
+        LineCase{"web;gw;;ops", {{"web", "gw", "", "ops"}}},
+        LineCase{";;;;", {{"", "", "", ""}}},
+        LineCase{";;;", {}},
+        LineCase{"#web;gw;2222;ops", {}},
+        LineCase{"web gw 2222 ops", {}},
+        LineCase{"", {}},
+        LineCase{" #web;gw;2222;ops", {{" #web", "gw", "2222", "ops"}}},
+        LineCase{"web ; gw ; 2222 ; ops", {{"web ", " gw ", " 2222 ", " ops"}}},
+        LineCase{"b\xc3\xbcro;gw;22;j\xc3\xbcrgen", {{"b\xc3\xbcro", "gw", "22", "j\xc3\xbcrgen"}}},
+        // A NUL byte ends the line where it stands.
+        LineCase{std::string("a;b;c;d\0;e;f", 12), {{"a", "b", "c", "d"}}},
+        LineCase{std::string("a;b\0;c;d", 8), {}},
+        LineCase{std::string("\0a;b;c;d", 8), {}},
+        // A CR before the line end is part of the line end, elsewhere a byte.
+        LineCase{"web;gw;2222;ops\r", {{"web", "gw", "2222", "ops"}}},
+        LineCase{"a;b;c;d;\r", {{"a", "b", "c", "d"}}},
+        LineCase{"a;b;c;\r", {}},
+        LineCase{"a;b\r;c;d", {{"a", "b\r", "c", "d"}}},
+        LineCase{"\r", {}}));
+
+TEST(HostFile, LineLengthLimitSkipsOnlyTheLongLine)
+{
+    const std::string fill254 = "n;h;p;" + std::string(248, 'u');
+    ASSERT_EQ(fill254.size(), 254u);
+    const std::string fill255 = fill254 + "u";
+    const std::string comment300 = "#" + std::string(299, 'c');
+
+    auto hosts = Read("a;b;c;d\n" + fill254 + "\n" + fill255 + "\n" + std::string(300, ';') +
+                      "\n" + comment300 + "\n" + fill254 + "\r\n" + fill255 + "\r\n" +
+                      "e;f;g;h\n" + fill255);
+    ASSERT_EQ(hosts.size(), 4u);
+    EXPECT_EQ(hosts[0], (t_host{"a", "b", "c", "d"}));
+    EXPECT_EQ(hosts[1].user, std::string(248, 'u'));
+    EXPECT_EQ(hosts[2].user, std::string(248, 'u')) << "a CR LF line of 254 bytes is whole";
+    EXPECT_EQ(hosts[3], (t_host{"e", "f", "g", "h"}));
+}
+
+TEST(HostFile, CrLfFileGivesTheSameHostsAsLfFile)
+{
+    const std::string lf = "# comment\nweb;gw;2222;ops\n\nx;y;;\nnas;nas;22;;\n";
+    std::string crlf;
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(Read(crlf), Read(lf));
+    EXPECT_EQ(Read(lf).size(), 2u);
+}
+
+TEST(HostFile, HostFileThenUserHostFileInOrderWithDuplicates)
+{
+    TempDir dir;
+    std::string shared = dir.File("shared", "a;a;1;a\nb;b;2;b\n");
+    std::string mine = dir.File("mine", "c;c;3;c\na;a;1;a\n");
+    Config config;
+    config.Initialize(shared.c_str());
+    config.AppendList(mine.c_str());
+    auto hosts = config.GetHosts();
+    ASSERT_EQ(hosts.size(), 4u);
+    EXPECT_EQ(hosts[0].name, "a");
+    EXPECT_EQ(hosts[1].name, "b");
+    EXPECT_EQ(hosts[2].name, "c");
+    EXPECT_EQ(hosts[3].name, "a");
+
+    Config twice;
+    twice.Initialize(shared.c_str());
+    twice.AppendList(shared.c_str());
+    EXPECT_EQ(twice.GetHosts().size(), 4u);
+}
+
+TEST(HostFile, FilesThatCannotBeReadAddNothing)
+{
+    TempDir dir;
+    std::string mine = dir.File("mine", "c;c;3;c\n");
+    std::string missing = dir.path() + "/missing";
+
+    Config config;
+    config.Initialize(missing.c_str());
+    config.AppendList(mine.c_str());
+    ASSERT_EQ(config.GetHosts().size(), 1u);
+    EXPECT_EQ(config.GetHosts()[0].name, "c") << "the user's hosts are listed from index 0";
+
+    for (const std::string& path : {missing, dir.path(), std::string()}) {
+        Config none;
+        none.Initialize(path.c_str());
+        EXPECT_TRUE(none.GetHosts().empty()) << path;
+        EXPECT_TRUE(Lines(none).empty());
+    }
+
+    if (geteuid() != 0) {
+        std::string locked = dir.File("locked", "a;b;c;d\n");
+        chmod(locked.c_str(), 0);
+        Config none;
+        none.Initialize(locked.c_str());
+        EXPECT_TRUE(none.GetHosts().empty());
+    }
+}
+
+TEST(HostFile, OnlyCommentsAndEmptyLinesGiveNoHosts)
+{
+    EXPECT_TRUE(Read("").empty());
+    EXPECT_TRUE(Read("# one\n\n#two;x;y;z\n\n").empty());
+}
+
+TEST(HostFile, ListStopsAtTheLastIndexBelowTheResultCodes)
+{
+    TempDir dir;
+    std::string many;
+    for (int i = 0; i < 10005; ++i)
+        many += "h" + std::to_string(i) + ";x;22;u\n";
+    std::string shared = dir.File("shared", many);
+    std::string mine = dir.File("mine", many);
+
+    Config config;
+    config.Initialize(shared.c_str());
+    config.AppendList(mine.c_str());
+    auto hosts = config.GetHosts();
+    ASSERT_EQ(hosts.size(), Config::MAX_HOSTS);
+    EXPECT_EQ(hosts[10004].name, "h10004");
+    EXPECT_EQ(hosts[10005].name, "h0") << "the user host file fills up the rest";
+    EXPECT_EQ(hosts.back().name, "h4");
+}
+
+TEST(HostFile, EndlessOrHugeSourceIsReadOnlyUpToItsLimit)
+{
+    Config zero;
+    zero.Initialize("/dev/zero");
+    EXPECT_TRUE(zero.GetHosts().empty());
+
+    // A host before the limit is read; one beyond it, or cut by it, is not.
+    TempDir dir;
+    std::string padding(Config::MAX_FILE_BYTES - 8 - 4, '\n');
+    std::string big = dir.File("big", "a;b;c;d\n" + padding + "e;f;g;h\ni;j;k;l\n");
+    Config config;
+    config.Initialize(big.c_str());
+    auto hosts = config.GetHosts();
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].name, "a");
+}
+
+TEST(MenuLine, NameArrowUserAtHostColonPort)
+{
+    TempDir dir;
+    std::string file = dir.File("hosts",
+                                "web;gw;2222;ops\n;;;;\nweb ; gw ; 22 ; ops\n"
+                                "B\xc3\xbcro;b.local;22;j\xc3\xbcrgen\n");
+    Config config;
+    config.Initialize(file.c_str());
+    EXPECT_EQ(Lines(config),
+              (std::vector<std::string>{"web  ->  ops@gw:2222", "  ->  @:",
+                                        "web   ->   ops@ gw : 22 ",
+                                        "B\xc3\xbcro  ->  j\xc3\xbcrgen@b.local:22"}));
+}
+
+TEST(MenuLine, LongLineIsCutToItsBufferWithoutSplittingACharacter)
+{
+    // Fields of 251 bytes make a menu line of 259; it must fit 254 and a NUL.
+    std::string ascii = std::string(83, 'n') + ";" + std::string(83, 'h') + ";" +
+                        std::string(2, 'p') + ";" + std::string(83, 'u');
+    // Two-byte characters, so that the cut falls inside one of them.
+    std::string wide = "n;h;p;";
+    while (wide.size() + 2 <= 254)
+        wide += "\xc3\xa9";
+
+    TempDir dir;
+    std::string file = dir.File("hosts", ascii + "\n" + wide + "\n");
+    Config config;
+    config.Initialize(file.c_str());
+    ASSERT_EQ(config.GetHosts().size(), 2u);
+    auto lines = Lines(config);
+    EXPECT_EQ(lines[0].size(), Config::MAX_LINE);
+    EXPECT_EQ(lines[0], (std::string(83, 'n') + "  ->  " + std::string(83, 'u') + "@" +
+                         std::string(81, 'h')));
+    ASSERT_LE(lines[1].size(), Config::MAX_LINE);
+    EXPECT_GE(lines[1].size(), Config::MAX_LINE - 1);
+    EXPECT_NE(static_cast<unsigned char>(lines[1].back()), 0xc3) << "no half character at the end";
+
+    // The connection command still gets the whole fields.
+    std::vector<std::string> cmd;
+    config.GetSshCommandById(cmd, 0);
+    EXPECT_EQ(cmd, (std::vector<std::string>{"ssh", std::string(83, 'h'), "-p", "pp", "-l",
+                                             std::string(83, 'u')}));
+}
+
+struct CommandCase {
+    std::string line;
+    std::vector<std::string> argv;
+};
+
+class ConnectionCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ConnectionCommand, SplitsFieldsIntoWords)
+{
+    EXPECT_EQ(Command(GetParam().line), GetParam().argv) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ConnectionCommand,
+    ::testing::Values(
+        CommandCase{"web;gw;2222;ops", {"ssh", "gw", "-p", "2222", "-l", "ops"}},
+        CommandCase{"web ; gw ; 2222 ; ops", {"ssh", "gw", "-p", "2222", "-l", "ops"}},
+        CommandCase{"web;\tgw\t;22 23;ops", {"ssh", "gw", "-p", "22", "23", "-l", "ops"}},
+        CommandCase{"web;gw;;ops", {"ssh", "gw", "-l", "ops"}},
+        CommandCase{"web;gw; \t ;ops", {"ssh", "gw", "-l", "ops"}},
+        CommandCase{"web;gw;22;;", {"ssh", "gw", "-p", "22"}},
+        CommandCase{"web;gw;;;", {"ssh", "gw"}},
+        CommandCase{";;;;", {"ssh"}},
+        CommandCase{"name with blanks;a\rb;22;j\xc3\xbcrgen",
+                    {"ssh", "a\rb", "-p", "22", "-l", "j\xc3\xbcrgen"}}));
+
+} // namespace
