@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gatewrangler.h"
+#include "textcut.h"
 
 Config::Config() : filename(nullptr) {}
 
@@ -136,32 +137,9 @@ std::vector<std::string> Config::Split(const std::string& str, char delimeter)
 void Config::BuildHostLine(char* cmd, const std::string& name, const std::string& host,
                            const std::string& port, const std::string& user)
 {
-    const std::string* pieces[] = {&name, nullptr, &user, nullptr, &host, nullptr, &port};
-    const char* glue[] = {nullptr, "  ->  ", nullptr, "@", nullptr, ":", nullptr};
-    std::size_t len = 0;
-    bool cut = false;
-    for (int i = 0; i < 7 && !cut; ++i) {
-        const char* s = pieces[i] ? pieces[i]->data() : glue[i];
-        std::size_t n = pieces[i] ? pieces[i]->size() : std::strlen(glue[i]);
-        if (n > MAX_LINE - len) {
-            n = MAX_LINE - len;
-            cut = true;
-        }
-        std::memcpy(cmd + len, s, n);
-        len += n;
-    }
-    // Never leave half of a UTF-8 character at the cut.
-    if (cut && len > 0 && (static_cast<unsigned char>(cmd[len - 1]) & 0x80)) {
-        std::size_t start = len;
-        while (start > 0 && (static_cast<unsigned char>(cmd[start - 1]) & 0xC0) == 0x80)
-            --start;
-        if (start > 0 && (static_cast<unsigned char>(cmd[start - 1]) & 0xC0) == 0xC0) {
-            unsigned char lead = cmd[start - 1];
-            std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            if (len - (start - 1) < need)
-                len = start - 1;
-        }
-    }
+    const std::string line = name + "  ->  " + user + "@" + host + ":" + port;
+    const std::size_t len = CutLength(line.data(), line.size(), MAX_LINE);
+    std::memcpy(cmd, line.data(), len);
     cmd[len] = '\0';
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "config.h"
+#include "helpdialog.h"
 #include "hostmenu.h"
 
 extern char** environ;
@@ -79,7 +80,9 @@ void Gatewrangler::Run()
             case RESULT_REFRESH:
             case RESULT_RESIZE:
             case RESULT_ADD_HOST:
+                break;
             case RESULT_HELP:
+                ShowHelp();
                 break;
             default:
                 if (size > 0) {
@@ -96,6 +99,13 @@ void Gatewrangler::Run()
             std::exit(0);
         }
     }
+}
+
+void Gatewrangler::ShowHelp()
+{
+    HelpDialog help;
+    help.Initialize(helpFile);
+    help.ShowDialog();
 }
 
 void Gatewrangler::Action(const std::vector<std::string>& cmd)

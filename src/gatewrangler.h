@@ -33,7 +33,6 @@ public:
 
 private:
     void ShowHelp();
-    void AddHost();
 
     const char* hostfile;
     const char* userHostFile;
