@@ -116,8 +116,13 @@ void DialogFrame::SetStatuslabel(const char* msg)
 
 void DialogFrame::Refresh()
 {
-    if (scrn)
-        wrefresh(scrn);
+    if (!scrn)
+        return;
+    // The title on the standard screen goes out with the window, and the
+    // window's cursor, where a form types, is the one left on the terminal.
+    wnoutrefresh(stdscr);
+    wnoutrefresh(scrn);
+    doupdate();
 }
 
 void DialogFrame::ShowLastStatus(const char* msg)
@@ -129,6 +134,11 @@ void DialogFrame::ShowLastStatus(const char* msg)
 int DialogFrame::ReadKey()
 {
     return wgetch(stdscr);
+}
+
+int DialogFrame::ReadWideKey(wint_t* key)
+{
+    return wget_wch(stdscr, key);
 }
 
 void DialogFrame::Close()

@@ -2,6 +2,7 @@
 #define DIALOGFRAME_H
 
 #include <curses.h>
+#include <wchar.h>
 
 // What tells one dialog's frame from another's.
 struct t_frame_style {
@@ -43,6 +44,8 @@ public:
     // A status text drawn just before the dialog leaves must reach the terminal.
     void ShowLastStatus(const char* msg);
     int ReadKey();
+    // As ReadKey, for text: OK with a character, KEY_CODE_YES with a key code.
+    int ReadWideKey(wint_t* key);
     void Close();            // curses mode off; the windows stay for the content's release
     void DeleteWindows();
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "addhostdialog.h"
 #include "config.h"
 #include "helpdialog.h"
 #include "hostmenu.h"
@@ -79,7 +80,9 @@ void Gatewrangler::Run()
                 break;
             case RESULT_REFRESH:
             case RESULT_RESIZE:
+                break;
             case RESULT_ADD_HOST:
+                AddHost();
                 break;
             case RESULT_HELP:
                 ShowHelp();
@@ -106,6 +109,13 @@ void Gatewrangler::ShowHelp()
     HelpDialog help;
     help.Initialize(helpFile);
     help.ShowDialog();
+}
+
+void Gatewrangler::AddHost()
+{
+    AddHostDialog dlg;
+    dlg.Initialize(userHostFile);
+    dlg.ShowDialog();
 }
 
 void Gatewrangler::Action(const std::vector<std::string>& cmd)

@@ -33,6 +33,7 @@ public:
 
 private:
     void ShowHelp();
+    void AddHost();
 
     const char* hostfile;
     const char* userHostFile;

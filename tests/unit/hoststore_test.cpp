@@ -1,0 +1,232 @@
+#include "hoststore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config.h"
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/gw-store-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir()
+    {
+        chmod(path_.c_str(), 0700);
+        std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void Put(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const t_host kWeb{"web", "gw", "22", "ops"};
+
+struct AppendCase {
+    const char* what;
+    const char* before; // nullptr: no file yet
+    const char* after;
+};
+
+class Append : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(Append, AddsExactlyOneLine)
+{
+    TempDir dir;
+    const std::string file = dir / "user-hosts";
+    if (GetParam().before)
+        Put(file, GetParam().before);
+    EXPECT_EQ(HostStore::Save(file.c_str(), kWeb), "");
+    EXPECT_EQ(Contents(file), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Append,
+    ::testing::Values(AppendCase{"NewFile", nullptr, "web;gw;22;ops\n"},
+                      AppendCase{"EmptyFile", "", "web;gw;22;ops\n"},
+                      AppendCase{"EndsWithLf", "a;b;c;d\n", "a;b;c;d\nweb;gw;22;ops\n"},
+                      AppendCase{"EndsWithoutLf", "a;b;c;d", "a;b;c;d\nweb;gw;22;ops\n"},
+                      AppendCase{"EndsWithCrLf", "a;b;c;d\r\n", "a;b;c;d\r\nweb;gw;22;ops\n"}),
+    [](const ::testing::TestParamInfo<AppendCase>& info) { return info.param.what; });
+
+// Runs fn in a child that cannot override file permissions, even under root.
+template <typename Fn>
+void AsUnprivileged(const TempDir& dir, Fn fn)
+{
+    chmod(dir.path().c_str(), 0755);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        _exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(AppendFailure, ReportsAndLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const std::string kept = "a;b;c;d\n";
+
+    EXPECT_EQ(HostStore::Save(dir.path().c_str(), kWeb), "Not saved: Is a directory");
+    EXPECT_EQ(HostStore::Save((dir / "missing/hosts").c_str(), kWeb),
+              "Not saved: No such file or directory");
+    EXPECT_EQ(HostStore::Save("/dev/full", kWeb), "Not saved: No space left on device");
+
+    const std::string locked = dir / "locked";
+    Put(locked, kept);
+    chmod(locked.c_str(), 0444);
+    AsUnprivileged(dir, [&] {
+        return HostStore::Save(locked.c_str(), kWeb) == "Not saved: Permission denied";
+    });
+    EXPECT_EQ(Contents(locked), kept);
+
+    TempDir ro;
+    chmod(ro.path().c_str(), 0555);
+    AsUnprivileged(ro, [&] {
+        return HostStore::Save((ro / "hosts").c_str(), kWeb) == "Not saved: Permission denied";
+    });
+    EXPECT_FALSE(Exists(ro / "hosts"));
+}
+
+TEST(AppendFailure, AFailedWriteLeavesNoHalfLine)
+{
+    TempDir dir;
+    const std::string file = dir / "hosts";
+    const std::string kept = "a;b;c;d\n";
+    Put(file, kept);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The file may not grow by a single byte more.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {kept.size() + 4, kept.size() + 4};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(HostStore::Save(file.c_str(), kWeb) == "Not saved: File too large" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Contents(file), kept);
+}
+
+struct CheckCase {
+    t_host typed;
+    std::string why;   // "" when it can be stored
+    std::string line;  // the line stored, when it can
+};
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, RefusesWhatTheReaderWouldNotTakeBack)
+{
+    t_host host = GetParam().typed;
+    EXPECT_EQ(HostStore::Prepare(host), GetParam().why);
+    if (!GetParam().why.empty())
+        return;
+    EXPECT_EQ(HostStore::Line(host), GetParam().line);
+
+    // What is stored reads back as the same host.
+    TempDir dir;
+    const std::string file = dir / "hosts";
+    ASSERT_EQ(HostStore::Save(file.c_str(), GetParam().typed), "");
+    Config config;
+    config.Initialize(file.c_str());
+    ASSERT_EQ(config.GetHosts().size(), 1u);
+    const t_host back = config.GetHosts()[0];
+    EXPECT_EQ(back.name, host.name);
+    EXPECT_EQ(back.host, host.host);
+    EXPECT_EQ(back.port, host.port);
+    EXPECT_EQ(back.user, host.user);
+}
+
+// Full fields of three-byte characters make a line longer than the reader takes.
+std::string Euros(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "\xe2\x82\xac";
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Check,
+    ::testing::Values(
+        CheckCase{{"web", "gw", "22", "ops"}, "", "web;gw;22;ops\n"},
+        CheckCase{{"  web   ", " gw  ", " 22  ", " ops "}, "", "web;gw;22;ops\n"},
+        CheckCase{{"my web", "gw", "", "ops"}, "", "my web;gw;;ops\n"},
+        CheckCase{{"web", "gw", "22", ""}, "", "web;gw;22;;\n"},
+        CheckCase{{"", "gw", "", ""}, "", "gw;gw;;;\n"},
+        CheckCase{{"   ", "gw", "1", "u"}, "", "gw;gw;1;u\n"},
+        CheckCase{{"B\xc3\xbcro", "b.local", "65535", "j\xc3\xbcrgen"}, "",
+                  "B\xc3\xbcro;b.local;65535;j\xc3\xbcrgen\n"},
+        CheckCase{{"web", "", "22", "ops"}, "Host is empty", ""},
+        CheckCase{{"", "   ", "", ""}, "Host is empty", ""},
+        CheckCase{{"#web", "gw", "22", "ops"}, "Name cannot start with #", ""},
+        CheckCase{{"  #web", "gw", "22", "ops"}, "Name cannot start with #", ""},
+        CheckCase{{"", "#gw", "22", "ops"}, "Name cannot start with #", ""},
+        CheckCase{{"we;b", "gw", "22", "ops"}, "No ; in a field", ""},
+        CheckCase{{"web", "g;w", "22", "ops"}, "No ; in a field", ""},
+        CheckCase{{"web", "gw", ";", "ops"}, "No ; in a field", ""},
+        CheckCase{{"web", "gw", "22", "op;s"}, "No ; in a field", ""},
+        CheckCase{{"web", "gw", "0", "ops"}, "Port must be 1 to 65535", ""},
+        CheckCase{{"web", "gw", "65536", "ops"}, "Port must be 1 to 65535", ""},
+        CheckCase{{"web", "gw", "22a", "ops"}, "Port must be 1 to 65535", ""},
+        CheckCase{{"web", "gw", "-1", "ops"}, "Port must be 1 to 65535", ""},
+        CheckCase{{"web", "gw", "2 2", "ops"}, "Port must be 1 to 65535", ""},
+        CheckCase{{Euros(40), Euros(40), "22", Euros(20)}, "Entry too long", ""},
+        CheckCase{{Euros(40), Euros(40), "22", "u"}, "", Euros(40) + ";" + Euros(40) + ";22;u\n"}));
+
+TEST(Save, WithoutAUserHostFileStoresNothing)
+{
+    EXPECT_EQ(HostStore::Save("", kWeb), "No user host file");
+    EXPECT_EQ(HostStore::Save(nullptr, kWeb), "No user host file");
+}
+
+TEST(Save, RefusedHostLeavesTheFileUntouched)
+{
+    TempDir dir;
+    const std::string file = dir / "hosts";
+    EXPECT_EQ(HostStore::Save(file.c_str(), t_host{"web", "", "22", "ops"}), "Host is empty");
+    EXPECT_FALSE(Exists(file));
+}
+
+} // namespace
