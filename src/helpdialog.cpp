@@ -99,10 +99,18 @@ int HelpDialog::Loop()
             frame.ShowLastStatus("Quiting...");
             return 0;
         case KEY_UP:
+        case 'k':
             OneStepUp();
             break;
         case KEY_DOWN:
+        case 'j':
             OneStepDown();
+            break;
+        case KEY_HOME:
+            First();
+            break;
+        case KEY_END:
+            Last();
             break;
         case KEY_PPAGE:
             PageUp();
@@ -178,4 +186,14 @@ void HelpDialog::PageUp()
 void HelpDialog::PageDown()
 {
     menu_driver(menu, REQ_SCR_DPAGE);
+}
+
+void HelpDialog::First()
+{
+    menu_driver(menu, REQ_FIRST_ITEM);
+}
+
+void HelpDialog::Last()
+{
+    menu_driver(menu, REQ_LAST_ITEM);
 }

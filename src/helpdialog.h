@@ -32,6 +32,8 @@ private:
     void OneStepDown();
     void PageUp();
     void PageDown();
+    void First();
+    void Last();
     void OpenMenu();
     int Loop();
 

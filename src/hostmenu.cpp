@@ -1,8 +1,13 @@
 #include "hostmenu.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 #include "gatewrangler.h"
+#include "hostfilter.h"
 
 namespace {
 
@@ -15,7 +20,7 @@ const t_frame_style kHostMenuFrame = {
 
 HostMenu::HostMenu(char**& items, int size)
     : currentIndex(0), frame(kHostMenuFrame), size(0), menu(nullptr), menu_items(nullptr),
-      itemsFreed(false)
+      itemsFreed(false), lines(items), finding(false)
 {
     this->size = size;
     menu_items = new ITEM*[size + 1]();
@@ -23,6 +28,9 @@ HostMenu::HostMenu(char**& items, int size)
     for (int i = 0; i < size; ++i) {
         itemNames.push_back(ToCharArray(std::to_string(i) + ": "));
         menu_items[i] = new_item(itemNames.back(), items[i]);
+        // An item's index is its place in the menu shown, which the find
+        // line narrows; the host index stays with the item itself.
+        set_item_userptr(menu_items[i], reinterpret_cast<void*>(static_cast<intptr_t>(i)));
     }
     Initialize();
 }
@@ -79,17 +87,48 @@ int HostMenu::Loop()
         }
         if (frame.SizeChanged())
             return RESULT_RESIZE;
-        const int key = frame.ReadKey();
-        draw = true;
+        wint_t key;
+        const int kind = frame.ReadWideKey(&key);
+        // A read that timed out is no key: nothing changes.
+        draw = kind != ERR;
+        if (!draw)
+            continue;
+        const int result = finding ? FindKey(kind, key) : MenuKey(kind, key);
+        if (result != KEEP_GOING)
+            return result;
+    }
+}
+
+int HostMenu::MenuKey(int kind, wint_t key)
+{
+    if (kind == KEY_CODE_YES) {
         switch (key) {
-        case ERR: // the read timed out: no key
-            draw = false;
-            break;
+        case KEY_DOWN:
+            OneStepDown();
+            return KEEP_GOING;
+        case KEY_UP:
+            OneStepUp();
+            return KEEP_GOING;
+        case KEY_NPAGE:
+            PageDown();
+            return KEEP_GOING;
+        case KEY_PPAGE:
+            PageUp();
+            return KEEP_GOING;
+        case KEY_HOME:
+            First();
+            return KEEP_GOING;
+        case KEY_END:
+            Last();
+            return KEEP_GOING;
+        }
+    } else {
+        switch (key) {
         case '\n':
             // Without a menu on screen there is nothing to choose.
             if (menu)
                 return Leave("Connecting...", GetItem());
-            break;
+            return KEEP_GOING;
         case 'a':
             return Leave("Add host...", RESULT_ADD_HOST);
         case 'h':
@@ -98,6 +137,26 @@ int HostMenu::Loop()
             return Leave("Quiting...", RESULT_EXIT);
         case 'r':
             return Leave("Refreshing...", RESULT_REFRESH);
+        case 'j':
+            OneStepDown();
+            return KEEP_GOING;
+        case 'k':
+            OneStepUp();
+            return KEEP_GOING;
+        case '/':
+            if (menu)
+                OpenFind();
+            return KEEP_GOING;
+        }
+    }
+    refresh();
+    return KEEP_GOING;
+}
+
+int HostMenu::FindKey(int kind, wint_t key)
+{
+    if (kind == KEY_CODE_YES) {
+        switch (key) {
         case KEY_DOWN:
             OneStepDown();
             break;
@@ -110,17 +169,106 @@ int HostMenu::Loop()
         case KEY_PPAGE:
             PageUp();
             break;
-        default:
-            refresh();
+        case KEY_HOME:
+            First();
+            break;
+        case KEY_END:
+            Last();
+            break;
+        case KEY_BACKSPACE:
+            key = 127;
+            kind = OK;
+            break;
+        case KEY_ENTER:
+            key = '\n';
+            kind = OK;
             break;
         }
+        if (kind == KEY_CODE_YES)
+            return KEEP_GOING;
     }
+    switch (key) {
+    case 27: // Esc
+        CloseFind();
+        return KEEP_GOING;
+    case '\n':
+    case '\r':
+        if (current_item(menu))
+            return Leave("Connecting...", GetItem());
+        return KEEP_GOING;
+    case 127:
+    case 8:
+        if (!findText.empty()) {
+            // Drop the last character, with all the bytes it took.
+            std::size_t end = findText.size() - 1;
+            while (end > 0 && (static_cast<unsigned char>(findText[end]) & 0xC0) == 0x80)
+                --end;
+            findText.erase(end);
+            Narrow();
+        }
+        return KEEP_GOING;
+    }
+    if (iswprint(key)) {
+        char bytes[MB_LEN_MAX];
+        mbstate_t state{};
+        const std::size_t n = wcrtomb(bytes, static_cast<wchar_t>(key), &state);
+        if (n != static_cast<std::size_t>(-1)) {
+            findText.append(bytes, n);
+            Narrow();
+        }
+    }
+    return KEEP_GOING;
 }
 
 int HostMenu::Leave(const char* status, int result)
 {
     frame.ShowLastStatus(status);
     return result;
+}
+
+void HostMenu::OpenFind()
+{
+    finding = true;
+    findText.clear();
+    Narrow();
+    curs_set(1);
+}
+
+void HostMenu::CloseFind()
+{
+    // The host found stays current among all hosts.
+    ITEM* current = current_item(menu);
+    finding = false;
+    findText.clear();
+    shown.clear();
+    ShowItems(size > 0 ? menu_items : nullptr);
+    if (current)
+        set_current_item(menu, current);
+    curs_set(0);
+}
+
+void HostMenu::Narrow()
+{
+    HostFilter filter(findText);
+    std::vector<ITEM*> found;
+    found.reserve(size + 1);
+    for (int i = 0; i < size; ++i) {
+        if (filter.Matches(lines[i]))
+            found.push_back(menu_items[i]);
+    }
+    found.push_back(nullptr);
+    // Posting a large menu costs time; a key that leaves the same hosts costs none.
+    if (found == shown)
+        return;
+    shown.swap(found);
+    ShowItems(shown.size() > 1 ? shown.data() : nullptr);
+}
+
+void HostMenu::ShowItems(ITEM** items)
+{
+    unpost_menu(menu);
+    set_menu_items(menu, items);
+    post_menu(menu);
 }
 
 void HostMenu::OneStepUp()
@@ -143,6 +291,16 @@ void HostMenu::PageDown()
     menu_driver(menu, REQ_SCR_DPAGE);
 }
 
+void HostMenu::First()
+{
+    menu_driver(menu, REQ_FIRST_ITEM);
+}
+
+void HostMenu::Last()
+{
+    menu_driver(menu, REQ_LAST_ITEM);
+}
+
 void HostMenu::ShowTitle()
 {
     frame.ShowTitle();
@@ -162,8 +320,43 @@ void HostMenu::ShowMenu(const char* status)
 {
     frame.DrawBorder();
     ShowHintLabel();
-    SetStatuslabel(status);
+    if (finding) {
+        const int found = static_cast<int>(shown.size()) - 1;
+        const std::string count =
+            found > 0 ? std::to_string(found) + " of " + std::to_string(size) : "No match";
+        SetStatuslabel(count.c_str());
+    } else {
+        SetStatuslabel(status);
+    }
+    ShowFindLine();
     frame.Refresh();
+}
+
+// The find line stands on the blank row under the top border, with the
+// terminal's cursor where the next character goes.
+void HostMenu::ShowFindLine()
+{
+    WINDOW* win = frame.scrn;
+    if (!win)
+        return;
+    mvwhline(win, 1, 1, ' ', frame.width - 2);
+    if (!finding)
+        return;
+    static const char prompt[] = "Find: ";
+    const int room = frame.width - 3 - static_cast<int>(sizeof prompt - 1) - 1;
+    // Too long a text shows its end, where the typing goes on.
+    const char* text = findText.c_str();
+    int columns = 0;
+    for (const char* p = text; *p; ++p)
+        columns += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    while (columns > room && *text) {
+        ++text;
+        while ((static_cast<unsigned char>(*text) & 0xC0) == 0x80)
+            ++text;
+        --columns;
+    }
+    mvwaddstr(win, 1, 2, prompt);
+    waddstr(win, text);
 }
 
 void HostMenu::CloseDialog()
@@ -182,7 +375,10 @@ void HostMenu::CloseDialog()
 
 int HostMenu::GetItem()
 {
-    return item_index(current_item(menu));
+    ITEM* current = current_item(menu);
+    if (!current)
+        return -1;
+    return static_cast<int>(reinterpret_cast<intptr_t>(item_userptr(current)));
 }
 
 char* HostMenu::ToCharArray(const std::string& value)

@@ -9,7 +9,8 @@
 #include "dialogframe.h"
 
 // The host list on screen: one item per host, named by its host index and
-// described by the caller's menu line, which must outlive ShowDialog.
+// described by the caller's menu line, which must outlive ShowDialog. A find
+// line narrows the list to the hosts whose lines hold what is typed.
 class HostMenu {
 public:
     HostMenu(char**& items, int size);
@@ -22,14 +23,22 @@ public:
     int ShowDialog();
 
 private:
+    // What a key handler answers when the dialog goes on.
+    static constexpr int KEEP_GOING = -2;
+
     int Loop();
+    int MenuKey(int kind, wint_t key);
+    int FindKey(int kind, wint_t key);
     void Initialize();
     void OneStepUp();
     void OneStepDown();
     void PageUp();
     void PageDown();
+    void First();
+    void Last();
     void ShowTitle();
     void ShowMenu(const char* status);
+    void ShowFindLine();
     void CloseDialog();
     void ShowHintLabel();
     void SetStatuslabel(const char* msg);
@@ -37,6 +46,10 @@ private:
     int GetItem();
     char* ToCharArray(const std::string& value);
     int Leave(const char* status, int result);
+    void OpenFind();
+    void CloseFind();
+    void Narrow();
+    void ShowItems(ITEM** items);
 
     unsigned int currentIndex;
     DialogFrame frame;
@@ -45,6 +58,10 @@ private:
     ITEM** menu_items;
     std::vector<char*> itemNames; // the items' names, which the items only point at
     bool itemsFreed;
+    char** lines;                 // the caller's menu lines, matched by the find line
+    bool finding;
+    std::string findText;
+    std::vector<ITEM*> shown;     // the items that the find text leaves, null-terminated
 };
 
 #endif
