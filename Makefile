@@ -4,7 +4,10 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
 
-.PHONY: all run test clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all run test install uninstall clean
 
 all:
 	@tools/deps build
@@ -25,6 +28,20 @@ test:
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) $(CTEST_FLAGS)
 	ctest --test-dir $(BUILD) $(CTEST_FLAGS)
+
+# What install puts in place, and uninstall takes away again.
+INSTALLED = bin/gatewrangler share/gatewrangler/help share/man/man1/gatewrangler.1 \
+	share/doc/gatewrangler/examples/hosts share/doc/gatewrangler/examples/user-hosts
+OWN_DIRS = share/gatewrangler share/doc/gatewrangler/examples share/doc/gatewrangler
+
+install:
+	@test -f $(BUILD)/CMakeCache.txt || $(MAKE) all
+	cmake --build $(BUILD) -j$(JOBS) --target gatewrangler
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
+	-rmdir $(addprefix "$(DESTDIR)$(PREFIX)"/,$(OWN_DIRS)) 2>/dev/null
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

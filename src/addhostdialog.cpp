@@ -18,7 +18,7 @@ const int kEscape = 27;
 } // namespace
 
 AddHostDialog::AddHostDialog()
-    : filename(""), frame(kAddHostFrame), size(0), form(nullptr), fields{}, posted(false),
+    : filename(""), frame(kAddHostFrame), form(nullptr), fields{}, posted(false),
       status(kReady)
 {
 }

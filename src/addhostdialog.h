@@ -35,7 +35,6 @@ private:
 
     const char* filename;
     DialogFrame frame;
-    int size;
     FORM* form;
     FIELD* fields[5];
     bool posted;         // false while the terminal is too small for the form

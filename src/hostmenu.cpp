@@ -19,10 +19,9 @@ const t_frame_style kHostMenuFrame = {
 } // namespace
 
 HostMenu::HostMenu(char**& items, int size)
-    : currentIndex(0), frame(kHostMenuFrame), size(0), menu(nullptr), menu_items(nullptr),
+    : frame(kHostMenuFrame), size(size), menu(nullptr), menu_items(nullptr),
       itemsFreed(false), lines(items), finding(false)
 {
-    this->size = size;
     menu_items = new ITEM*[size + 1]();
     itemNames.reserve(size);
     for (int i = 0; i < size; ++i) {

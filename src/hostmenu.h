@@ -51,7 +51,6 @@ private:
     void Narrow();
     void ShowItems(ITEM** items);
 
-    unsigned int currentIndex;
     DialogFrame frame;
     int size;
     MENU* menu;
