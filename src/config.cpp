@@ -1,10 +1,10 @@
 #include "config.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "gatewrangler.h"
+#include "linereader.h"
 #include "textcut.h"
 
 Config::Config() : filename(nullptr) {}
@@ -31,72 +31,31 @@ void Config::AppendList(const char* file)
 void Config::ReadConfig()
 {
     Gatewrangler::Log("Read configuration");
-    FILE* in = filename ? std::fopen(filename, "rb") : nullptr;
-    if (!in) {
+    // A line is kept up to one byte more than it may hold once a trailing
+    // CR is dropped; a longer one is only measured, then skipped.
+    const bool opened = LineReader::Read(
+        filename, MAX_FILE_BYTES, MAX_LINE + 1,
+        [this](const char* line, std::size_t kept, std::size_t length) {
+            TakeLine(line, kept, length);
+            return hosts.size() < MAX_HOSTS;
+        });
+    if (!opened)
         Gatewrangler::Log("File not found!");
-        return;
-    }
-
-    // Lines are gathered up to one byte more than a line may hold after a
-    // trailing CR is dropped; anything longer is only counted, then skipped.
-    char line[MAX_LINE + 2];
-    std::size_t len = 0;   // bytes of the current line so far
-    std::size_t total = 0; // bytes read from the file
-    char chunk[1 << 16];
-    bool complete = false; // the whole file was read, not cut by a limit or an error
-
-    while (hosts.size() < MAX_HOSTS) {
-        std::size_t want = sizeof chunk;
-        if (MAX_FILE_BYTES - total < want)
-            want = MAX_FILE_BYTES - total;
-        if (want == 0)
-            break;
-        std::size_t got = std::fread(chunk, 1, want, in);
-        total += got;
-        const char* p = chunk;
-        const char* end = chunk + got;
-        while (p < end && hosts.size() < MAX_HOSTS) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            const char* stop = lf ? lf : end;
-            std::size_t n = stop - p;
-            if (len < sizeof line) {
-                std::size_t keep = std::min(n, sizeof line - len);
-                std::memcpy(line + len, p, keep);
-            }
-            len += n;
-            if (!lf)
-                break;
-            TakeLine(line, len);
-            len = 0;
-            p = lf + 1;
-        }
-        if (got < want) {
-            complete = !std::ferror(in);
-            break;
-        }
-    }
-    // The last line needs no LF, but a line cut off by a limit or a read
-    // error is not taken: it could make a host of a truncated field.
-    if (complete && len > 0 && hosts.size() < MAX_HOSTS)
-        TakeLine(line, len);
-    std::fclose(in);
 }
 
-// One line without its LF; len may exceed what was kept of it in line.
-void Config::TakeLine(const char* line, std::size_t len)
+void Config::TakeLine(const char* line, std::size_t kept, std::size_t length)
 {
     // A CR before the LF belongs to the line end, so CR LF files read like LF files.
-    if (len > 0 && len <= MAX_LINE + 1 && line[len - 1] == '\r')
-        --len;
-    if (len == 0 || len > MAX_LINE)
+    if (length == kept && length > 0 && line[length - 1] == '\r')
+        --length;
+    if (length == 0 || length > MAX_LINE)
         return;
     // A NUL byte ends the line at that point.
-    const char* nul = static_cast<const char*>(std::memchr(line, '\0', len));
-    if (nul)
-        len = nul - line;
-    if (len == 0 || line[0] == '#')
+    if (const void* nul = std::memchr(line, '\0', length))
+        length = static_cast<const char*>(nul) - line;
+    if (length == 0 || line[0] == '#')
         return;
-    SplitLine(std::string(line, len));
+    SplitLine(std::string(line, length));
 }
 
 void Config::SplitLine(const std::string& line)

@@ -37,7 +37,7 @@ public:
 
 private:
     void ReadConfig();
-    void TakeLine(const char* line, std::size_t len);
+    void TakeLine(const char* line, std::size_t kept, std::size_t length);
     void SplitLine(const std::string& line);
     std::vector<std::string>& Split(const std::string& str, char delimeter,
                                     std::vector<std::string>& items);

@@ -98,30 +98,46 @@ int HostMenu::Loop()
     }
 }
 
-int HostMenu::MenuKey(int kind, wint_t key)
+// The keys that move in the list, in both modes; j and k only where they
+// are no text. True when key was one of them.
+bool HostMenu::MoveKey(int kind, wint_t key, bool letters)
 {
     if (kind == KEY_CODE_YES) {
         switch (key) {
         case KEY_DOWN:
             OneStepDown();
-            return KEEP_GOING;
+            return true;
         case KEY_UP:
             OneStepUp();
-            return KEEP_GOING;
+            return true;
         case KEY_NPAGE:
             PageDown();
-            return KEEP_GOING;
+            return true;
         case KEY_PPAGE:
             PageUp();
-            return KEEP_GOING;
+            return true;
         case KEY_HOME:
             First();
-            return KEEP_GOING;
+            return true;
         case KEY_END:
             Last();
-            return KEEP_GOING;
+            return true;
         }
-    } else {
+    } else if (letters && (key == 'j' || key == 'k')) {
+        if (key == 'j')
+            OneStepDown();
+        else
+            OneStepUp();
+        return true;
+    }
+    return false;
+}
+
+int HostMenu::MenuKey(int kind, wint_t key)
+{
+    if (MoveKey(kind, key, true))
+        return KEEP_GOING;
+    if (kind == OK) {
         switch (key) {
         case '\n':
             // Without a menu on screen there is nothing to choose.
@@ -136,12 +152,6 @@ int HostMenu::MenuKey(int kind, wint_t key)
             return Leave("Quiting...", RESULT_EXIT);
         case 'r':
             return Leave("Refreshing...", RESULT_REFRESH);
-        case 'j':
-            OneStepDown();
-            return KEEP_GOING;
-        case 'k':
-            OneStepUp();
-            return KEEP_GOING;
         case '/':
             if (menu)
                 OpenFind();
@@ -154,49 +164,14 @@ int HostMenu::MenuKey(int kind, wint_t key)
 
 int HostMenu::FindKey(int kind, wint_t key)
 {
-    if (kind == KEY_CODE_YES) {
-        switch (key) {
-        case KEY_DOWN:
-            OneStepDown();
-            break;
-        case KEY_UP:
-            OneStepUp();
-            break;
-        case KEY_NPAGE:
-            PageDown();
-            break;
-        case KEY_PPAGE:
-            PageUp();
-            break;
-        case KEY_HOME:
-            First();
-            break;
-        case KEY_END:
-            Last();
-            break;
-        case KEY_BACKSPACE:
-            key = 127;
-            kind = OK;
-            break;
-        case KEY_ENTER:
-            key = '\n';
-            kind = OK;
-            break;
-        }
-        if (kind == KEY_CODE_YES)
-            return KEEP_GOING;
-    }
-    switch (key) {
-    case 27: // Esc
-        CloseFind();
+    if (MoveKey(kind, key, false))
         return KEEP_GOING;
-    case '\n':
-    case '\r':
+    const bool enter = kind == OK ? key == '\n' || key == '\r' : key == KEY_ENTER;
+    const bool backspace = kind == OK ? key == 127 || key == 8 : key == KEY_BACKSPACE;
+    if (enter) {
         if (current_item(menu))
             return Leave("Connecting...", GetItem());
-        return KEEP_GOING;
-    case 127:
-    case 8:
+    } else if (backspace) {
         if (!findText.empty()) {
             // Drop the last character, with all the bytes it took.
             std::size_t end = findText.size() - 1;
@@ -205,9 +180,9 @@ int HostMenu::FindKey(int kind, wint_t key)
             findText.erase(end);
             Narrow();
         }
-        return KEEP_GOING;
-    }
-    if (iswprint(key)) {
+    } else if (kind == OK && key == 27) { // Esc
+        CloseFind();
+    } else if (kind == OK && iswprint(key)) {
         char bytes[MB_LEN_MAX];
         mbstate_t state{};
         const std::size_t n = wcrtomb(bytes, static_cast<wchar_t>(key), &state);

@@ -27,6 +27,7 @@ private:
     static constexpr int KEEP_GOING = -2;
 
     int Loop();
+    bool MoveKey(int kind, wint_t key, bool letters);
     int MenuKey(int kind, wint_t key);
     int FindKey(int kind, wint_t key);
     void Initialize();
