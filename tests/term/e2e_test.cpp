@@ -1,0 +1,74 @@
+// The launcher with the real OpenSSH client against a local server.
+#include "launcher.h"
+#include "sshd.h"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+using namespace gwterm;
+
+namespace {
+
+bool InCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+TEST(EndToEnd, RemoteShellAndBackToTheMenu)
+{
+    if (std::string why = Sshd::Unavailable(); !why.empty()) {
+        if (InCi())
+            FAIL() << why;
+        GTEST_SKIP() << "no local OpenSSH server to test against: " << why;
+    }
+    std::unique_ptr<Sshd> sshd;
+    try {
+        sshd = std::make_unique<Sshd>();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+
+    TempDir dir;
+    const std::string port = std::to_string(sshd->port());
+    const std::string hosts = dir.Write(
+        "hosts", "nowhere;nowhere.invalid;22;nobody\nlocal;127.0.0.1;" + port + ";" + sshd->user() + "\n");
+    const std::vector<std::string> lines = {"nowhere  ->  nobody@nowhere.invalid:22",
+                                            "local  ->  " + sshd->user() + "@127.0.0.1:" + port};
+    Terminal t(24, 80);
+    t.Start({GW_BINARY, hosts, ""}, sshd->Env());
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu"));
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the local server current"));
+    t.Enter();
+
+    // A prompt: the remote shell wrote something and waits after it.
+    ASSERT_TRUE(t.WaitFor(
+        [](const Terminal& term) {
+            return Trim(term.Row(0)) == "Connecting to server..." && term.Cursor().row >= 1 &&
+                   term.Cursor().col > 0;
+        },
+        "the remote shell's prompt", 20s))
+        << "server log:\n" << sshd->Log();
+
+    // The shell computes the number, so the echoed command line cannot match.
+    t.Type("echo remote-$((6*7))\n");
+    ASSERT_TRUE(t.WaitFor(
+        [](const Terminal& term) {
+            for (int r = 0; r < term.rows(); ++r)
+                if (Trim(term.Row(r)) == "remote-42")
+                    return true;
+            return false;
+        },
+        "the remote command's output"))
+        << "server log:\n" << sshd->Log();
+
+    t.Type("exit\n");
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the remote shell", 20s))
+        << "server log:\n" << sshd->Log();
+    t.Type("q");
+    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+}
+
+}  // namespace

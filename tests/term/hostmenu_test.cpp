@@ -1,0 +1,498 @@
+// The host menu as the user sees it: the real binary on an emulated terminal.
+#include "launcher.h"
+
+#include <filesystem>
+#include <set>
+
+using namespace gwterm;
+
+namespace {
+
+std::string Numbered(int n, const std::string& prefix = "host")
+{
+    std::string file;
+    for (int i = 0; i < n; ++i)
+        file += prefix + "-" + std::to_string(i) + ";10.0.0." + std::to_string(i) + ";22;u" +
+                std::to_string(i) + "\n";
+    return file;
+}
+
+std::vector<std::string> NumberedLines(int n, const std::string& prefix = "host")
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i)
+        lines.push_back(prefix + "-" + std::to_string(i) + "  ->  u" + std::to_string(i) +
+                        "@10.0.0." + std::to_string(i) + ":22");
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(Launcher, LayoutAt80x24)
+{
+    Write(hosts_, "web;gw.example;2222;ops\n# a comment\n\nbuild;ci.example;22;jenkins\n");
+    Write(userHosts_, "laptop;localhost;22;me\n");
+    Terminal& t = Launch();
+    const std::vector<std::string> lines = {"web  ->  ops@gw.example:2222",
+                                            "build  ->  jenkins@ci.example:22",
+                                            "laptop  ->  me@localhost:22"};
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu over three hosts"));
+
+    // Fixed positions, written out rather than derived from the bounds rule.
+    EXPECT_EQ(t.Text(1, 32, 17), "Gatewrangler v0.3");
+    EXPECT_EQ(t.At(2, 4).text, "┌");
+    EXPECT_EQ(t.At(2, 75).text, "┐");
+    EXPECT_EQ(t.At(22, 4).text, "└");
+    EXPECT_EQ(t.At(22, 75).text, "┘");
+    EXPECT_EQ(t.Text(22, 8, 45), "| [q]Exit [r]Refresh [Return]Select [h]Help |");
+    EXPECT_EQ(t.Text(22, 63, 9), "| Ready |");
+    EXPECT_EQ(t.Text(22, 72, 3), "───");
+
+    // Exactly the hot letters of the bar are bold.
+    const std::set<int> bold = {11, 19, 30, 31, 32, 33, 34, 35, 45};
+    for (int col = 8; col < 53; ++col)
+        EXPECT_EQ(t.At(22, col).bold, bold.count(col) == 1) << "column " << col;
+
+    EXPECT_EQ(t.Text(4, 5, 6), " * 0: ");
+    EXPECT_EQ(t.Text(5, 5, 6), "   1: ");
+    EXPECT_EQ(t.Text(6, 5, 6), "   2: ");
+    EXPECT_EQ(Trim(t.Text(4, 12, 60)), lines[0]);
+    // The current item stands out; the others do not.
+    EXPECT_TRUE(t.At(4, 8).reverse);
+    EXPECT_FALSE(t.At(5, 8).reverse);
+    EXPECT_FALSE(t.CursorVisible());
+
+    ExpectQuits(t);
+}
+
+TEST_F(Launcher, QuitLeavesWithStatusZeroAndRestoresTheTerminal)
+{
+    Write(hosts_, Numbered(2));
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(2)}), "the menu"));
+    t.Type("q");
+    ASSERT_EQ(t.WaitExit(), 0) << t.Report();
+    EXPECT_TRUE(t.CursorVisible());
+    EXPECT_FALSE(t.Contains("Gatewrangler v0.3")) << t.Report();
+}
+
+// Keys that are not in the key table leave the menu as it was.
+TEST_F(Launcher, OtherKeysChangeNothing)
+{
+    Write(hosts_, Numbered(3));
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the second host current"));
+    t.Type("QRx7");
+    t.Key(VTERM_KEY_LEFT);
+    t.Key(VTERM_KEY_KP_ENTER);  // KEY_ENTER, not the newline that Enter gives
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "still the second host current"));
+    ExpectQuits(t);
+    EXPECT_TRUE(ssh_.Runs().empty());
+}
+
+// ---------------------------------------------------------------------------
+// What a host file line shows and which arguments Enter gives the client.
+
+struct HostCase {
+    std::string name;
+    std::string file;
+    std::vector<std::string> lines;  // an empty entry is not checked
+    int choose;
+    std::vector<std::string> argv;
+};
+
+class HostLine : public Launcher, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostLine, ShownAndConnected)
+{
+    const HostCase& c = GetParam();
+    Write(hosts_, c.file);
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({c.lines}), "the menu"));
+    t.Key(VTERM_KEY_DOWN, c.choose);
+    ASSERT_TRUE(t.WaitFor(Shows({c.lines, c.choose}), "the chosen host current"));
+    t.Enter();
+    // The client ends at once; a fresh menu follows, on the first host again.
+    ASSERT_TRUE(t.WaitFor(
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({c.lines})(term); },
+        "the menu back after the client"));
+    EXPECT_EQ(ssh_.Runs()[0], c.argv);
+    ExpectQuits(t);
+}
+
+const std::string kTwo = "web;gw.example;2222;ops\nnas;nas.local;22;;\n";
+const std::vector<std::string> kTwoLines = {"web  ->  ops@gw.example:2222", "nas  ->  @nas.local:22"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostLine,
+    ::testing::Values(
+        HostCase{"Plain", kTwo, kTwoLines, 0, {"ssh", "gw.example", "-p", "2222", "-l", "ops"}},
+        HostCase{"EmptyUserLeavesOutLogin", kTwo, kTwoLines, 1, {"ssh", "nas.local", "-p", "22"}},
+        HostCase{"EmptyPortLeavesOutPort",
+                 "a;a.example;22;x\nrouter;192.168.1.1;;admin\n",
+                 {"", "router  ->  admin@192.168.1.1:"},
+                 1,
+                 {"ssh", "192.168.1.1", "-l", "admin"}},
+        HostCase{"BlanksOnlyGiveNoWords",
+                 "a;a.example;22;x\nb;b.example;22;x\nc; c.example ;  ; \t\n",
+                 {"", "", ""},
+                 2,
+                 {"ssh", "c.example"}},
+        HostCase{"BlanksAroundSeparatorsStayInTheLine",
+                 "web ; gw ; 2222 ; ops\n",
+                 {"web   ->   ops@ gw : 2222 "},
+                 0,
+                 {"ssh", "gw", "-p", "2222", "-l", "ops"}},
+        HostCase{"FieldsSplitIntoWords",
+                 "multi;a\tb;22 23;x  y\n",
+                 {""},  // a tab is not printable: the menu may show no description
+                 0,
+                 {"ssh", "a", "b", "-p", "22", "23", "-l", "x", "y"}},
+        HostCase{"CrLf", "web;gw.example;2222;ops\r\nnas;nas.local;22;;\r\n", kTwoLines, 1,
+                 {"ssh", "nas.local", "-p", "22"}},
+        HostCase{"CrLfWithoutFinalLf", "nas;nas.local;22;;\r\nweb;gw.example;2222;ops\r",
+                 {kTwoLines[1], kTwoLines[0]}, 1, {"ssh", "gw.example", "-p", "2222", "-l", "ops"}},
+        HostCase{"Utf8Names", "Büro;buero.local;22;jürgen\n", {"Büro  ->  jürgen@buero.local:22"}, 0,
+                 {"ssh", "buero.local", "-p", "22", "-l", "jürgen"}}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A connection: the terminal is the client's while it runs, then a new pass.
+
+TEST_F(Launcher, ConnectionHandsOverTheTerminalThenShowsAFreshMenu)
+{
+    Write(hosts_, Numbered(3));
+    ssh_.Set({0, "", /*waitForEnter=*/true});
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
+    t.Key(VTERM_KEY_DOWN, 2);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 2}), "the third host current"));
+    t.Enter();
+
+    ASSERT_TRUE(t.WaitFor(
+        [](const Terminal& term) {
+            return Trim(term.Row(0)) == "Connecting to server..." &&
+                   Trim(term.Row(1)) == "fake-ssh: waiting";
+        },
+        "the cleared screen with the client on it"));
+    EXPECT_TRUE(t.CursorVisible());
+    EXPECT_FALSE(t.Contains("Gatewrangler v0.3"));
+    EXPECT_EQ(ssh_.Runs(), (std::vector<std::vector<std::string>>{
+                               {"ssh", "10.0.0.2", "-p", "22", "-l", "u2"}}));
+
+    // Both files are read again once the client ends.
+    Write(hosts_, Numbered(4));
+    Write(userHosts_, "mine;mine.example;22;me\n");
+    t.Enter();
+    auto lines = NumberedLines(4);
+    lines.push_back("mine  ->  me@mine.example:22");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "a fresh menu on the first host"));
+    ExpectQuits(t);
+}
+
+TEST_F(Launcher, RefreshRereadsBothFiles)
+{
+    Write(hosts_, Numbered(2));
+    Write(userHosts_, Numbered(1, "mine"));
+    Terminal& t = Launch();
+    auto lines = NumberedLines(2);
+    lines.push_back(NumberedLines(1, "mine")[0]);
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu"));
+
+    Write(hosts_, Numbered(3));
+    Write(userHosts_, Numbered(2, "mine"));
+    t.Key(VTERM_KEY_DOWN);
+    t.Type("r");
+    // The user's hosts come after the shared ones; the new pass starts on the first.
+    lines = NumberedLines(3);
+    for (const auto& l : NumberedLines(2, "mine"))
+        lines.push_back(l);
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "the menu with the new hosts"));
+    ExpectQuits(t);
+}
+
+// ---------------------------------------------------------------------------
+// Which files the command line names.
+
+struct ArgsCase {
+    std::string name;
+    std::vector<std::string> args;  // "HOSTS", "USER" and "MISSING" stand for paths
+    std::vector<std::string> lines;
+};
+
+class Arguments : public Launcher, public ::testing::WithParamInterface<ArgsCase> {};
+
+TEST_P(Arguments, ListTheRightFiles)
+{
+    Write(hosts_, Numbered(2));
+    Write(userHosts_, Numbered(2, "mine"));
+    std::vector<std::string> args;
+    for (const auto& a : GetParam().args)
+        args.push_back(a == "HOSTS" ? hosts_ : a == "USER" ? userHosts_ : a == "MISSING" ? dir_ / "none" : a);
+    Terminal& t = Launch(24, 80, args);
+    ASSERT_TRUE(t.WaitFor(Shows({GetParam().lines}), "the menu"));
+    ExpectQuits(t);
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Arguments,
+    ::testing::Values(
+        ArgsCase{"BothFiles", {"HOSTS", "USER"}, Concat(NumberedLines(2), NumberedLines(2, "mine"))},
+        ArgsCase{"EmptyUserPath", {"HOSTS", ""}, NumberedLines(2)},
+        ArgsCase{"HostFileOnly", {"HOSTS"}, NumberedLines(2)},
+        ArgsCase{"MissingHostFile", {"MISSING", "USER"}, NumberedLines(2, "mine")},
+        ArgsCase{"ArgumentsAfterTheThirdIgnored",
+                 {"HOSTS", "USER", GW_SOURCE_DIR "/examples/help", "MISSING", "extra"},
+                 Concat(NumberedLines(2), NumberedLines(2, "mine"))}),
+    [](const auto& info) { return info.param.name; });
+
+struct CliCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class Cli : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(Cli, PrintsAndExits)
+{
+    std::vector<std::string> argv = {GW_BINARY};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    Captured r = RunCaptured(argv);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, GetParam().err);
+}
+
+const std::string kUsage = "usage: gatewrangler HOSTFILE [USERHOSTFILE [HELPFILE]]\n";
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Cli,
+                         ::testing::Values(CliCase{"NoArgument", {}, 2, "", kUsage},
+                                           CliCase{"ShortHelp", {"-h"}, 0, kUsage, ""},
+                                           CliCase{"LongHelp", {"--help"}, 0, kUsage, ""},
+                                           CliCase{"Version", {"--version"}, 0, "Gatewrangler v0.3\n", ""}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A new terminal size gives a new window by the bounds rule.
+
+struct Size {
+    int rows;
+    int cols;
+};
+
+class Resized : public Launcher, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(Resized, RebuildsTheWindow)
+{
+    Write(hosts_, Numbered(3));
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu at 80x24"));
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the second host current"));
+
+    t.Resize(GetParam().rows, GetParam().cols);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu at the new size"));
+    // One window only: nothing of the old frame stays.
+    EXPECT_EQ(Count(t, "┌"), 1) << t.Report();
+    EXPECT_EQ(Count(t, "┘"), 1) << t.Report();
+
+    t.Resize(24, 80);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu at 80x24 again"));
+    ExpectQuits(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Resized,
+                         ::testing::Values(Size{30, 100}, Size{15, 60}, Size{13, 80}, Size{50, 200}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.cols) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
+
+// ---------------------------------------------------------------------------
+
+TEST_F(Launcher, EmptyList)
+{
+    // Neither file exists.
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({{}, 0, 0, "No hosts found"}), "the empty menu"));
+    // The label lasts across several of the program's read timeouts.
+    EXPECT_TRUE(t.Holds(Shows({{}, 0, 0, "No hosts found"}), "the empty menu", 350ms));
+
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(Shows({{}, 0, 0, "Ready"}), "the empty menu drawn again"));
+
+    // Enter starts nothing and ends the pass: the next one is a first pass again.
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(Shows({{}, 0, 0, "No hosts found"}), "the empty menu of a new pass"));
+    EXPECT_TRUE(ssh_.Runs().empty());
+    EXPECT_EQ(t.Transcript().find("Connecting to server..."), std::string::npos);
+    ExpectQuits(t);
+}
+
+// ---------------------------------------------------------------------------
+// 40 hosts at 80x24: a page holds 17.
+
+struct ScrollCase {
+    std::string name;
+    std::vector<VTermKey> keys;
+    int top;
+    int current;
+};
+
+class Scrolling : public Launcher, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(Scrolling, MovesTheSelectionAndThePage)
+{
+    Write(hosts_, Numbered(40));
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(40)}), "the first page"));
+    for (VTermKey k : GetParam().keys)
+        t.Key(k);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(40), GetParam().current, GetParam().top}),
+                          "the page from host " + std::to_string(GetParam().top) + ", host " +
+                              std::to_string(GetParam().current) + " current"));
+    // Enter picks the host that the screen shows as current.
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({NumberedLines(40)})(term); },
+        "the menu back after the client"));
+    const std::string n = std::to_string(GetParam().current);
+    EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "10.0.0." + n, "-p", "22", "-l", "u" + n}));
+    ExpectQuits(t);
+}
+
+std::vector<VTermKey> Repeat(VTermKey k, int n, std::vector<VTermKey> then = {})
+{
+    std::vector<VTermKey> keys(size_t(n), k);
+    keys.insert(keys.end(), then.begin(), then.end());
+    return keys;
+}
+
+constexpr VTermKey kDown = VTERM_KEY_DOWN, kUp = VTERM_KEY_UP, kPgDn = VTERM_KEY_PAGEDOWN,
+                   kPgUp = VTERM_KEY_PAGEUP;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Scrolling,
+    ::testing::Values(ScrollCase{"NoKey", {}, 0, 0},
+                      ScrollCase{"UpOnTheFirst", {kUp}, 0, 0},
+                      ScrollCase{"DownToTheLastOfThePage", Repeat(kDown, 16), 0, 16},
+                      ScrollCase{"DownPastThePageScrollsByOne", Repeat(kDown, 17), 1, 17},
+                      ScrollCase{"DownAndUp", Repeat(kDown, 17, {kUp}), 1, 16},
+                      ScrollCase{"DownOnTheLast", Repeat(kDown, 45), 23, 39},
+                      ScrollCase{"PageDown", {kPgDn}, 17, 17},
+                      ScrollCase{"PageDownToTheEnd", {kPgDn, kPgDn}, 23, 23},
+                      ScrollCase{"PageDownBeyondTheEnd", {kPgDn, kPgDn, kPgDn}, 23, 23},
+                      ScrollCase{"PageUpOnTheFirstPage", {kPgUp}, 0, 0},
+                      ScrollCase{"PageDownAndUp", {kPgDn, kPgDn, kPgUp}, 6, 6}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A failed connection stays on the screen until Enter.
+
+struct FailCase {
+    std::string name;
+    bool clientMissing;
+    int status;
+    std::string message;       // the client's own words
+    std::string expect;        // a line the launcher adds
+    bool waits;
+};
+
+class FailedConnection : public Launcher, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(FailedConnection, ShowsWhyThenReturns)
+{
+    const FailCase& c = GetParam();
+    Write(hosts_, Numbered(2));
+    ssh_.Set({c.status, c.message});
+    EnvOverrides env;
+    if (c.clientMissing) {
+        // Everything the launcher runs but the client.
+        std::filesystem::create_directories(dir_ / "no-ssh");
+        std::filesystem::create_symlink("/usr/bin/clear", dir_ / "no-ssh/clear");
+        env["PATH"] = dir_ / "no-ssh";
+    }
+    Terminal& t = Launch(24, 80, {}, env);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(2)}), "the menu"));
+    t.Enter();
+
+    if (!c.waits) {
+        ASSERT_TRUE(t.WaitFor(
+            [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({NumberedLines(2)})(term); },
+            "the menu back at once"));
+        EXPECT_EQ(t.Transcript().find("Press Enter"), std::string::npos) << t.Report();
+        ExpectQuits(t);
+        return;
+    }
+    auto failure = [&](const Terminal& term) {
+        return term.Contains("Connecting to server...") && term.Contains(c.expect) &&
+               (c.message.empty() || term.Contains(c.message)) &&
+               term.Contains("Press Enter to return to the menu.") &&
+               !term.Contains("Gatewrangler v0.3");
+    };
+    ASSERT_TRUE(t.WaitFor(failure, "the failure and the prompt"));
+    // It waits for the user, not for a timer.
+    EXPECT_TRUE(t.Holds(failure, "the failure and the prompt", 300ms));
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(2)}), "the menu after Enter"));
+    EXPECT_EQ(ssh_.Runs().size(), c.clientMissing ? 0u : 1u);
+    ExpectQuits(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, FailedConnection,
+    ::testing::Values(
+        FailCase{"ClientFails", false, 255, "ssh: connect to host 10.0.0.0 port 22: Connection refused",
+                 "255", true},
+        FailCase{"ClientMissing", true, 0, "", "Cannot start ssh: No such file or directory", true},
+        FailCase{"RemoteCommandFailed", false, 1, "", "", false},
+        FailCase{"OtherStatus", false, 130, "", "", false}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A terminal too small for the frame.
+
+class TooSmall : public Launcher, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(TooSmall, ShowsANoticeAndRecovers)
+{
+    const auto [rows, cols] = GetParam();
+    const bool fits = cols >= int(std::string("Terminal too small").size());
+    auto small = [&](const Terminal& term) {
+        return (!fits || term.Contains("Terminal too small")) && !term.Contains("]Exit");
+    };
+    Write(hosts_, Numbered(3));
+    Terminal& t = Launch(rows, cols);
+    ASSERT_TRUE(t.WaitFor(small, "the notice"));
+    // A key for a menu that is not there.
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(small, "the notice after a key"));
+
+    t.Resize(24, 80);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu at 80x24"));
+
+    t.Resize(rows, cols);
+    ASSERT_TRUE(t.WaitFor(small, "the notice again"));
+    ExpectQuits(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
+                         ::testing::Values(Size{1, 1}, Size{5, 40}, Size{4, 80}, Size{24, 30},
+                                           Size{2, 10}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.cols) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
+
+}  // namespace

@@ -1,0 +1,186 @@
+// What the launcher's host menu looks like, as screen predicates, and a
+// fixture that starts the launcher over host files of the test's own.
+#pragma once
+
+#include "terminal.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace gwterm {
+
+inline const std::string kTitle = "Gatewrangler v0.3";
+inline const std::string kHintBar = "| [q]Exit [r]Refresh [Return]Select [h]Help |";
+
+inline std::string Trim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+inline std::string FirstCells(const std::string& s, size_t cells)
+{
+    std::string out;
+    auto chars = Utf8Chars(s);
+    for (size_t i = 0; i < chars.size() && i < cells; ++i)
+        out += chars[i];
+    return out;
+}
+
+// The host menu's window on a screen of rows x cols: 10 % of the width and
+// 15 % of the height given up, centred across, one row below centre down.
+struct Window {
+    int top, left, height, width;
+    int bottom() const { return top + height - 1; }
+    int right() const { return left + width - 1; }
+};
+
+inline Window Bounds(int rows, int cols)
+{
+    const int width = cols - cols * 10 / 100;
+    const int height = rows - rows * 15 / 100;
+    return {(rows - height) / 2 + 1, (cols - width) / 2, height, width};
+}
+
+inline bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// The border, the hint bar, the status label, and nothing outside the window
+// but the title.
+inline bool FrameShown(const Terminal& t, const std::string& label)
+{
+    const Window w = Bounds(t.rows(), t.cols());
+    const int inner = w.width - 2;
+    std::string line;
+    for (int i = 0; i < inner; ++i)
+        line += "─";
+    if (t.At(w.top, w.left).text != "┌" || t.At(w.top, w.right()).text != "┐" ||
+        t.At(w.bottom(), w.left).text != "└" || t.At(w.bottom(), w.right()).text != "┘" ||
+        t.Text(w.top, w.left + 1, inner) != line)
+        return false;
+    for (int r = w.top + 1; r < w.bottom(); ++r)
+        if (t.At(r, w.left).text != "│" || t.At(r, w.right()).text != "│")
+            return false;
+    // The label ends three cells before the corner and covers the bar where
+    // the two meet.
+    const int len = int(label.size());
+    const int labelAt = w.left + w.width - len - 8;
+    const int barCells = std::max(0, std::min(int(kHintBar.size()), labelAt - (w.left + 4)));
+    if (t.Text(w.bottom(), labelAt, len + 4) != "| " + label + " |" ||
+        t.Text(w.bottom(), w.left + 4, barCells) != kHintBar.substr(0, size_t(barCells)) ||
+        t.Text(w.bottom(), labelAt + len + 4, 3) != "───")
+        return false;
+    for (int r = 0; r < t.rows(); ++r) {
+        if (r >= w.top && r <= w.bottom()) {
+            if (!Blank(t.Text(r, 0, w.left)) || !Blank(t.Text(r, w.right() + 1, t.cols() - w.right() - 1)))
+                return false;
+        } else if (r == 1) {
+            if (t.Text(1, t.cols() / 2 - 8, 17) != kTitle ||
+                !Blank(t.Text(1, 0, t.cols() / 2 - 8)) ||
+                !Blank(t.Text(1, t.cols() / 2 + 9, t.cols())))
+                return false;
+        } else if (!Blank(t.Row(r))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One menu item as the menu library shows it: the mark or blanks, the
+// number padded to the widest one, a blank, the menu line.
+inline std::string ItemText(int index, int count, const std::string& line, bool current)
+{
+    const size_t nameWidth = std::to_string(count - 1).size() + 2;
+    std::string name = std::to_string(index) + ": ";
+    name.resize(nameWidth, ' ');
+    return (current ? " * " : "   ") + name + " " + line;
+}
+
+struct MenuView {
+    std::vector<std::string> lines;  // an empty line: only the number is checked
+    int current = 0;
+    int top = 0;  // the host on the page's first row
+    std::string label = "Ready";
+};
+
+inline std::function<bool(const Terminal&)> Shows(MenuView v)
+{
+    return [v](const Terminal& t) {
+        if (!FrameShown(t, v.label))
+            return false;
+        const Window w = Bounds(t.rows(), t.cols());
+        const int n = int(v.lines.size());
+        const int page = w.height - 4;
+        // A blank row below the top border and above the bottom one.
+        if (!Blank(t.Text(w.top + 1, w.left + 1, w.width - 2)) ||
+            !Blank(t.Text(w.bottom() - 1, w.left + 1, w.width - 2)))
+            return false;
+        for (int k = 0; k < page; ++k) {
+            const int i = v.top + k;
+            const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
+            if (i >= n) {
+                if (!got.empty())
+                    return false;
+                continue;
+            }
+            const std::string want = ItemText(i, n, v.lines[i], i == v.current);
+            if (v.lines[i].empty()) {
+                if (got.rfind(Trim(want), 0) != 0)
+                    return false;
+            } else if (got != Trim(FirstCells(want, size_t(w.width - 10)))) {
+                return false;
+            }
+            if (i == v.current && !t.At(w.top + 2 + k, w.left + 4).reverse)
+                return false;
+        }
+        return !t.CursorVisible();
+    };
+}
+
+inline int Count(const Terminal& t, const std::string& cell)
+{
+    int n = 0;
+    for (int r = 0; r < t.rows(); ++r)
+        for (int c = 0; c < t.cols(); ++c)
+            n += t.At(r, c).text == cell;
+    return n;
+}
+
+class Launcher : public ::testing::Test {
+protected:
+    static void Write(const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }
+
+    // No arguments: the host file, the user host file and the shipped help.
+    Terminal& Launch(int rows = 24, int cols = 80, std::vector<std::string> args = {},
+                     const EnvOverrides& env = {})
+    {
+        if (args.empty())
+            args = {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"};
+        args.insert(args.begin(), GW_BINARY);
+        EnvOverrides all = ssh_.Env();
+        for (const auto& [k, v] : env)
+            all[k] = v;
+        term_ = std::make_unique<Terminal>(rows, cols);
+        term_->Start(args, all);
+        return *term_;
+    }
+
+    // q from the menu; a sanitizer report would make the status non-zero.
+    static void ExpectQuits(Terminal& t)
+    {
+        t.Type("q");
+        EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+    }
+
+    TempDir dir_;
+    FakeSsh ssh_{dir_};
+    std::string hosts_ = dir_ / "hosts";
+    std::string userHosts_ = dir_ / "user-hosts";
+    std::unique_ptr<Terminal> term_;
+};
+
+}  // namespace gwterm

@@ -1,0 +1,35 @@
+// A throwaway OpenSSH server on 127.0.0.1 with its own keys and config, and
+// an `ssh` wrapper that points the real client at it.
+#pragma once
+
+#include "terminal.h"
+
+#include <string>
+
+namespace gwterm {
+
+class Sshd {
+public:
+    // Empty when the server can run here, else why not.
+    static std::string Unavailable();
+
+    Sshd();  // throws std::runtime_error with the server's log when it fails
+    ~Sshd();
+    Sshd(const Sshd&) = delete;
+    Sshd& operator=(const Sshd&) = delete;
+
+    int port() const { return port_; }
+    const std::string& user() const { return user_; }
+    // PATH with the wrapper first: plain `ssh HOST -p PORT -l USER` reaches
+    // this server without prompts.
+    EnvOverrides Env() const;
+    std::string Log() const;
+
+private:
+    TempDir dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    std::string user_;
+};
+
+}  // namespace gwterm
