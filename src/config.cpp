@@ -31,6 +31,9 @@ void Config::AppendList(const char* file)
 void Config::ReadConfig()
 {
     Gatewrangler::Log("Read configuration");
+    // A full list takes nothing more, so no index reaches the result codes.
+    if (hosts.size() >= MAX_HOSTS)
+        return;
     // A line is kept up to one byte more than it may hold once a trailing
     // CR is dropped; a longer one is only measured, then skipped.
     const bool opened = LineReader::Read(

@@ -11,6 +11,8 @@ bool HelpFile::Read(const char* path, std::vector<std::string>& lines)
     // expanding to at most MAX_LINE bytes.
     return LineReader::Read(path, MAX_FILE_BYTES, 2 * MAX_LINE,
                             [&lines](const char* line, std::size_t kept, std::size_t) {
+                                if (lines.size() >= MAX_LINES)
+                                    return false;
                                 lines.push_back(Clean(line, kept));
                                 return lines.size() < MAX_LINES;
                             });

@@ -33,7 +33,7 @@ bool HostFilter::Matches(const char* line) const
     // Menu lines fit a 255-byte buffer; anything longer is cut here too.
     char lowered[256];
     std::size_t len = 0;
-    for (; line[len] && len < sizeof lowered; ++len)
+    for (; len < sizeof lowered && line[len]; ++len)
         lowered[len] = Lower(line[len]);
     for (const std::string& word : words) {
         if (!memmem(lowered, len, word.data(), word.size()))

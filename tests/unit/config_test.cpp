@@ -219,6 +219,18 @@ TEST(HostFile, ListStopsAtTheLastIndexBelowTheResultCodes)
     EXPECT_EQ(hosts[10004].name, "h10004");
     EXPECT_EQ(hosts[10005].name, "h0") << "the user host file fills up the rest";
     EXPECT_EQ(hosts.back().name, "h4");
+
+    // A full host file leaves no room: the user host file adds nothing, as
+    // index 10010 would read as the exit code.
+    std::string exact;
+    for (int i = 0; i < 10010; ++i)
+        exact += "h" + std::to_string(i) + ";x;22;u\n";
+    std::string full = dir.File("full", exact);
+    Config filled;
+    filled.Initialize(full.c_str());
+    filled.AppendList(mine.c_str());
+    EXPECT_EQ(filled.GetHosts().size(), Config::MAX_HOSTS);
+    EXPECT_EQ(filled.GetHosts().back().name, "h10009");
 }
 
 TEST(HostFile, EndlessOrHugeSourceIsReadOnlyUpToItsLimit)
