@@ -8,6 +8,7 @@
 
 #include "gatewrangler.h"
 #include "hostfilter.h"
+#include "menuwindow.h"
 
 namespace {
 
@@ -20,12 +21,17 @@ const t_frame_style kHostMenuFrame = {
 
 HostMenu::HostMenu(char**& items, int size)
     : frame(kHostMenuFrame), size(size), menu(nullptr), menu_items(nullptr),
-      itemsFreed(false), lines(items), finding(false)
+      itemsFreed(false), lines(items), finding(false), first(0)
 {
     menu_items = new ITEM*[size + 1]();
     itemNames.reserve(size);
+    // The menu aligns the lines after the widest name it holds; it holds a
+    // stretch of the list, so every name is as wide as the widest of all.
+    const std::size_t widest = std::to_string(size > 0 ? size - 1 : 0).size() + 2;
     for (int i = 0; i < size; ++i) {
-        itemNames.push_back(ToCharArray(std::to_string(i) + ": "));
+        std::string name = std::to_string(i) + ": ";
+        name.resize(widest, ' ');
+        itemNames.push_back(ToCharArray(name));
         menu_items[i] = new_item(itemNames.back(), items[i]);
         // An item's index is its place in the menu shown, which the find
         // line narrows; the host index stays with the item itself.
@@ -69,12 +75,14 @@ void HostMenu::Screen()
 int HostMenu::Loop()
 {
     if (frame.OpenWindow()) {
-        menu = new_menu(menu_items);
+        // Every setting made with items connected measures them all again,
+        // so the items come last.
+        menu = new_menu(nullptr);
         set_menu_win(menu, frame.scrn);
         set_menu_sub(menu, frame.sub);
-        set_menu_format(menu, frame.height - 4, 1);
         set_menu_mark(menu, " * ");
-        post_menu(menu);
+        list.assign(menu_items, menu_items + size);
+        Place(0, 0);
     }
 
     const char* status = size == 0 ? "No hosts found" : "Ready";
@@ -210,14 +218,19 @@ void HostMenu::OpenFind()
 
 void HostMenu::CloseFind()
 {
-    // The host found stays current among all hosts.
-    ITEM* current = current_item(menu);
+    // The host found stays current among all hosts, on the last row of the
+    // page if it is not on the first page.
+    const int current = GetItem();
     finding = false;
     findText.clear();
-    shown.clear();
-    ShowItems(size > 0 ? menu_items : nullptr);
-    if (current)
-        set_current_item(menu, current);
+    list.assign(menu_items, menu_items + size);
+    const std::size_t page = Page();
+    if (current >= 0) {
+        const std::size_t at = static_cast<std::size_t>(current);
+        Place(at >= page ? at - page + 1 : 0, at);
+    } else {
+        Place(0, 0);
+    }
     curs_set(0);
 }
 
@@ -225,54 +238,104 @@ void HostMenu::Narrow()
 {
     HostFilter filter(findText);
     std::vector<ITEM*> found;
-    found.reserve(size + 1);
+    found.reserve(size);
     for (int i = 0; i < size; ++i) {
         if (filter.Matches(lines[i]))
             found.push_back(menu_items[i]);
     }
-    found.push_back(nullptr);
-    // Posting a large menu costs time; a key that leaves the same hosts costs none.
-    if (found == shown)
+    // A key that leaves the same hosts leaves the menu as it is.
+    if (found == list)
         return;
-    shown.swap(found);
-    ShowItems(shown.size() > 1 ? shown.data() : nullptr);
+    list.swap(found);
+    Place(0, 0);
 }
 
-void HostMenu::ShowItems(ITEM** items)
+std::size_t HostMenu::Page() const
+{
+    return static_cast<std::size_t>(frame.height - 4);
+}
+
+std::size_t HostMenu::Top() const
+{
+    return first + static_cast<std::size_t>(top_row(menu));
+}
+
+std::size_t HostMenu::Current() const
+{
+    return first + static_cast<std::size_t>(item_index(current_item(menu)));
+}
+
+// Gives the menu the stretch of the list around the page that starts at
+// top, with the host at list position current as the current item.
+void HostMenu::Place(std::size_t top, std::size_t current)
 {
     unpost_menu(menu);
-    set_menu_items(menu, items);
+    if (list.empty()) {
+        first = 0;
+        slice.clear();
+        set_menu_items(menu, nullptr);
+        return;
+    }
+    const t_span span = MenuWindow::Around(list.size(), Page(), top);
+    first = span.first;
+    slice.assign(list.begin() + span.first, list.begin() + span.first + span.count);
+    slice.push_back(nullptr);
+    set_menu_items(menu, slice.data());
+    set_menu_format(menu, static_cast<int>(Page()), 1);
     post_menu(menu);
+    set_top_row(menu, static_cast<int>(top - first));
+    set_current_item(menu, slice[current - first]);
+}
+
+// One request of the menu driver, with the stretch moved first where the
+// request could reach beyond it.
+void HostMenu::Move(int request)
+{
+    if (!menu || list.empty())
+        return;
+    const std::size_t total = list.size();
+    const std::size_t page = Page();
+    const t_span span{first, slice.size() - 1};
+    if (request == REQ_FIRST_ITEM) {
+        if (span.first != 0)
+            Place(0, 0);
+    } else if (request == REQ_LAST_ITEM) {
+        if (span.first + span.count != total)
+            Place(total > page ? total - page : 0, total - 1);
+    } else if (!MenuWindow::Roomy(span, total, page, Top())) {
+        Place(Top(), Current());
+    }
+    menu_driver(menu, request);
 }
 
 void HostMenu::OneStepUp()
 {
-    menu_driver(menu, REQ_UP_ITEM);
+    Move(REQ_UP_ITEM);
 }
 
 void HostMenu::OneStepDown()
 {
-    menu_driver(menu, REQ_DOWN_ITEM);
+    Move(REQ_DOWN_ITEM);
 }
 
 void HostMenu::PageUp()
 {
-    menu_driver(menu, REQ_SCR_UPAGE);
+    Move(REQ_SCR_UPAGE);
 }
 
 void HostMenu::PageDown()
 {
-    menu_driver(menu, REQ_SCR_DPAGE);
+    Move(REQ_SCR_DPAGE);
 }
 
 void HostMenu::First()
 {
-    menu_driver(menu, REQ_FIRST_ITEM);
+    Move(REQ_FIRST_ITEM);
 }
 
 void HostMenu::Last()
 {
-    menu_driver(menu, REQ_LAST_ITEM);
+    Move(REQ_LAST_ITEM);
 }
 
 void HostMenu::ShowTitle()
@@ -295,7 +358,7 @@ void HostMenu::ShowMenu(const char* status)
     frame.DrawBorder();
     ShowHintLabel();
     if (finding) {
-        const int found = static_cast<int>(shown.size()) - 1;
+        const int found = static_cast<int>(list.size());
         const std::string count =
             found > 0 ? std::to_string(found) + " of " + std::to_string(size) : "No match";
         SetStatuslabel(count.c_str());

@@ -50,7 +50,11 @@ private:
     void OpenFind();
     void CloseFind();
     void Narrow();
-    void ShowItems(ITEM** items);
+    std::size_t Page() const;
+    std::size_t Top() const;
+    std::size_t Current() const;
+    void Place(std::size_t top, std::size_t current);
+    void Move(int request);
 
     DialogFrame frame;
     int size;
@@ -61,7 +65,9 @@ private:
     char** lines;                 // the caller's menu lines, matched by the find line
     bool finding;
     std::string findText;
-    std::vector<ITEM*> shown;     // the items that the find text leaves, null-terminated
+    std::vector<ITEM*> list;      // the hosts shown: all, or those the find text leaves
+    std::vector<ITEM*> slice;     // the stretch of list that the menu holds, null-terminated
+    std::size_t first;            // where slice starts in list
 };
 
 #endif

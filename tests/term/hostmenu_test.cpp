@@ -397,6 +397,69 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"PageDownAndUp", {kPgDn, kPgDn, kPgUp}, 6, 6}),
     [](const auto& info) { return info.param.name; });
 
+// Over a long list the keys move exactly as over a short one: the page and
+// the current host follow the menu's own rules, wherever the list is.
+TEST_F(Launcher, LongListMovesLikeAShortOne)
+{
+    const int n = 200, page = 17;
+    Write(hosts_, Numbered(n));
+    Terminal& t = Launch();
+    const std::vector<std::string> lines = NumberedLines(n);
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the first page"));
+
+    int top = 0, current = 0;
+    const auto apply = [&](VTermKey key) {
+        switch (key) {
+        case VTERM_KEY_DOWN:
+            current = std::min(current + 1, n - 1);
+            top = std::max(top, current - page + 1);
+            break;
+        case VTERM_KEY_UP:
+            current = std::max(current - 1, 0);
+            top = std::min(top, current);
+            break;
+        case VTERM_KEY_PAGEDOWN: {
+            const int rows = std::min(page, n - page - top);
+            top += std::max(rows, 0);
+            current = std::min(current + std::max(rows, 0), n - 1);
+            break;
+        }
+        case VTERM_KEY_PAGEUP: {
+            const int rows = std::min(page, top);
+            top -= rows;
+            current -= rows;
+            break;
+        }
+        case VTERM_KEY_HOME:
+            top = current = 0;
+            break;
+        case VTERM_KEY_END:
+            current = n - 1;
+            top = n - page;
+            break;
+        default:
+            break;
+        }
+    };
+    const std::vector<std::pair<VTermKey, int>> walk = {
+        {VTERM_KEY_PAGEDOWN, 5}, {VTERM_KEY_DOWN, 20}, {VTERM_KEY_UP, 40}, {VTERM_KEY_END, 1},
+        {VTERM_KEY_UP, 3},       {VTERM_KEY_PAGEUP, 4}, {VTERM_KEY_DOWN, 30}, {VTERM_KEY_HOME, 1},
+        {VTERM_KEY_PAGEDOWN, 12}, {VTERM_KEY_PAGEUP, 1}};
+    for (const auto& [key, times] : walk) {
+        for (int i = 0; i < times; ++i)
+            apply(key);
+        t.Key(key, times);
+        ASSERT_TRUE(t.WaitFor(Shows({lines, current, top}),
+                              "the page from host " + std::to_string(top) + ", host " +
+                                  std::to_string(current) + " current"));
+    }
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
+                          "the menu back after the client"));
+    EXPECT_EQ(ssh_.Runs()[0][1], "10.0.0." + std::to_string(current));
+    ExpectQuits(t);
+}
+
 // ---------------------------------------------------------------------------
 // A failed connection stays on the screen until Enter.
 

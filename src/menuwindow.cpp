@@ -1,0 +1,20 @@
+#include "menuwindow.h"
+
+#include <algorithm>
+
+t_span MenuWindow::Around(std::size_t total, std::size_t page, std::size_t top)
+{
+    // A page above the visible one, and two below it: what a page down
+    // shows and the page after it. Nothing is held beyond the list's ends.
+    const std::size_t first = top >= page ? top - page : 0;
+    const std::size_t end = std::min(total, top + 2 * page);
+    return {first, end - first};
+}
+
+bool MenuWindow::Roomy(t_span span, std::size_t total, std::size_t page, std::size_t top)
+{
+    const std::size_t end = span.first + span.count;
+    const bool before = span.first == 0 || top >= span.first + page;
+    const bool after = end == total || top + 2 * page <= end;
+    return before && after;
+}
