@@ -6,8 +6,12 @@ CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
 
 PREFIX ?= /usr/local
 DESTDIR ?=
+BENCH_BUILD ?= build-bench
+BENCH_RUNS ?= 15
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 60
 
-.PHONY: all run test install uninstall clean
+.PHONY: all run test install uninstall bench fuzz clean
 
 all:
 	@tools/deps build
@@ -43,5 +47,19 @@ uninstall:
 	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
 	-rmdir $(addprefix "$(DESTDIR)$(PREFIX)"/,$(OWN_DIRS)) 2>/dev/null
 
+# Benchmarks, not tests: a table of medians on stdout and in $(BENCH_BUILD)/results.md.
+bench:
+	@tools/deps bench
+	cmake -S bench -B $(BENCH_BUILD)
+	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	$(BENCH_BUILD)/gwbench --runs $(BENCH_RUNS) --out $(BENCH_BUILD)/results.md
+
+# Every fuzz target for FUZZ_TIME seconds; fails on any finding.
+fuzz:
+	@tools/deps fuzz
+	cmake -S fuzz -B $(FUZZ_BUILD)
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

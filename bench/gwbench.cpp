@@ -1,0 +1,671 @@
+// Start-up, key and exit times of the launcher and of two other terminal
+// pickers over the same generated hosts, seen through a terminal emulator
+// on a pseudo-terminal at 80 x 24. See README.md for what is measured.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hostgen.h"
+#include "ptyterm.h"
+
+namespace {
+
+constexpr int kRows = 24;
+constexpr int kCols = 80;
+// A frame counts as complete once it has held this long without output.
+constexpr int kPaintQuietMs = 50;
+// After a key the program has nothing more to say long before this.
+constexpr int kKeyQuietMs = 30;
+const double kNaN = std::nan("");
+
+struct Options {
+    std::string program = GW_BENCH_PROGRAM;
+    std::vector<std::size_t> sizes = {100, 1000, 10010};
+    std::vector<std::string> tools = {"gatewrangler", "dialog", "fzf"};
+    int runs = 15;
+    int steps = 8;
+    bool find = true;
+    std::string query = "web";
+    std::vector<std::string> wrap; // runs the launcher under this, e.g. valgrind
+    int timeoutMs = 10000;
+    std::string out;               // also write the table here
+    std::string work;
+    bool keep = false;
+    bool verbose = false;
+};
+
+// One generated host list in the forms the tools read.
+struct Case {
+    std::size_t n = 0;
+    std::vector<GenHost> hosts;
+    std::vector<std::string> lines;    // menu lines
+    std::vector<std::string> numbered; // "k: menu line", as the launcher shows them
+    std::string hostFile, numberedFile;
+};
+
+// The start of a menu line that every tool shows uncut, ending on a
+// character boundary.
+std::string Prefix(const std::string& s, std::size_t max = 16)
+{
+    if (s.size() <= max)
+        return s;
+    while (max > 0 && (static_cast<unsigned char>(s[max]) & 0xC0) == 0x80)
+        --max;
+    return s.substr(0, max);
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// How many hosts the find line should keep for query: those whose menu line
+// holds every blank-separated word, ASCII case ignored.
+std::size_t ExpectedMatches(const Case& c, const std::string& query)
+{
+    std::vector<std::string> words;
+    std::istringstream in(Lower(query));
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::size_t n = 0;
+    for (const std::string& line : c.lines) {
+        const std::string l = Lower(line);
+        bool all = true;
+        for (const std::string& w : words)
+            all = all && l.find(w) != std::string::npos;
+        n += all;
+    }
+    return n;
+}
+
+// What a tool is and how its screen is read.
+struct Tool {
+    std::string name;
+    int visible;       // items on a full first screen
+    bool exitWithQ;    // else Esc
+    bool hasFind;
+    std::function<std::vector<std::string>(const Options&, const Case&)> argv;
+    std::function<std::string(const Case&)> stdinFile;
+    // The first complete frame: frame, first and last visible item.
+    std::function<bool(const PtyTerm&, const Case&)> painted;
+    // Item k is the current one.
+    std::function<bool(const PtyTerm&, const Case&, std::size_t)> current;
+};
+
+bool RowHas(const std::string& row, const std::string& a, const std::string& b = "")
+{
+    return row.find(a) != std::string::npos && (b.empty() || row.find(b) != std::string::npos);
+}
+
+// A row that holds both texts, or -1.
+int FindRow2(const PtyTerm& t, const std::string& a, const std::string& b)
+{
+    for (int r = 0; r < t.Rows(); ++r)
+        if (RowHas(t.Row(r), a, b))
+            return r;
+    return -1;
+}
+
+std::size_t LastVisible(const Tool& tool, const Case& c)
+{
+    return std::min<std::size_t>(c.n, static_cast<std::size_t>(tool.visible)) - 1;
+}
+
+// The launcher: "k: " is the item's name, the menu line its description,
+// the mark " * " shows the current item, "| Ready |" sits on the bottom border.
+Tool Launcher()
+{
+    Tool t;
+    t.name = "gatewrangler";
+    t.visible = 17;
+    t.exitWithQ = true;
+    t.hasFind = true;
+    t.argv = [](const Options& o, const Case& c) {
+        std::vector<std::string> a = o.wrap;
+        a.push_back(o.program);
+        a.push_back(c.hostFile);
+        return a;
+    };
+    t.stdinFile = [](const Case&) { return std::string(); };
+    const int visible = t.visible;
+    t.painted = [visible](const PtyTerm& term, const Case& c) {
+        bool frame = false;
+        for (int r = 0; r < term.Rows() && !frame; ++r) {
+            const std::string row = term.Row(r);
+            frame = RowHas(row, "└", "┘") && RowHas(row, "| Ready |");
+        }
+        if (!frame || c.n == 0)
+            return frame;
+        const std::size_t last = std::min<std::size_t>(c.n, visible) - 1;
+        return FindRow2(term, " 0: ", Prefix(c.lines[0])) >= 0 &&
+               FindRow2(term, " " + std::to_string(last) + ": ", Prefix(c.lines[last])) >= 0;
+    };
+    t.current = [](const PtyTerm& term, const Case& c, std::size_t k) {
+        return FindRow2(term, " * " + std::to_string(k) + ": ", Prefix(c.lines[k])) >= 0;
+    };
+    return t;
+}
+
+bool SameBg(const VTermScreenCell& a, const VTermScreenCell& b)
+{
+    return vterm_color_is_equal(&a.bg, &b.bg) && a.attrs.reverse == b.attrs.reverse;
+}
+
+// dialog --menu in a box of the launcher's window size: tags are the
+// indexes, items the menu lines; the current item is drawn in another colour.
+Tool Dialog()
+{
+    Tool t;
+    t.name = "dialog";
+    t.visible = 14;
+    t.exitWithQ = false;
+    t.hasFind = false;
+    t.argv = [](const Options&, const Case& c) {
+        std::vector<std::string> a = {"dialog", "--menu", "Pick a host", "21", "72", "15"};
+        for (std::size_t i = 0; i < c.n; ++i) {
+            a.push_back(std::to_string(i));
+            a.push_back(c.lines[i]);
+        }
+        return a;
+    };
+    t.stdinFile = [](const Case&) { return std::string(); };
+    const int visible = t.visible;
+    t.painted = [visible](const PtyTerm& term, const Case& c) {
+        if (FindRow2(term, "┌", "┐") < 0 || FindRow2(term, "└", "┘") < 0 ||
+            FindRow2(term, "<  OK  >", "<Cancel>") < 0)
+            return false;
+        if (c.n == 0)
+            return true;
+        const std::size_t last = std::min<std::size_t>(c.n, visible) - 1;
+        return FindRow2(term, "│0 ", Prefix(c.lines[0])) >= 0 &&
+               FindRow2(term, "│" + std::to_string(last) + " ", Prefix(c.lines[last])) >= 0;
+    };
+    t.current = [](const PtyTerm& term, const Case& c, std::size_t k) {
+        const std::string tag = "│" + std::to_string(k) + " ";
+        const int r = FindRow2(term, tag, Prefix(c.lines[k]));
+        if (r < 0)
+            return false;
+        // The item's text against the box's left border on the same row.
+        int border = -1, text = -1;
+        for (int col = 0; col < term.Cols(); ++col) {
+            const VTermScreenCell cell = term.Cell(r, col);
+            if (border < 0 && cell.chars[0] == 0x2502)
+                border = col;
+            if (border >= 0 && cell.chars[0] == static_cast<uint32_t>(c.lines[k][0]) &&
+                col > border + 2) {
+                text = col;
+                break;
+            }
+        }
+        return border >= 0 && text >= 0 && !SameBg(term.Cell(r, border), term.Cell(r, text));
+    };
+    return t;
+}
+
+// fzf over the numbered menu lines on its standard input, full screen and
+// listed from the top down like the menus, so that Down goes to the next
+// item: the counter "M/M" once all are read, ">" at the current item.
+Tool Fzf()
+{
+    Tool t;
+    t.name = "fzf";
+    t.visible = kRows - 2;
+    t.exitWithQ = false;
+    t.hasFind = false;
+    t.argv = [](const Options&, const Case&) { return std::vector<std::string>{"fzf", "--layout=reverse"}; };
+    t.stdinFile = [](const Case& c) { return c.numberedFile; };
+    const int visible = t.visible;
+    t.painted = [visible](const PtyTerm& term, const Case& c) {
+        const std::string count = std::to_string(c.n) + "/" + std::to_string(c.n);
+        if (FindRow2(term, "  " + count + " ", "") < 0)
+            return false;
+        if (c.n == 0)
+            return true;
+        const std::size_t last = std::min<std::size_t>(c.n, visible) - 1;
+        return FindRow2(term, " 0: ", Prefix(c.lines[0])) >= 0 &&
+               FindRow2(term, " " + std::to_string(last) + ": ", Prefix(c.lines[last])) >= 0;
+    };
+    t.current = [](const PtyTerm& term, const Case& c, std::size_t k) {
+        const int r = FindRow2(term, " " + std::to_string(k) + ": ", Prefix(c.lines[k]));
+        return r >= 0 && term.Row(r).rfind(">", 0) == 0;
+    };
+    return t;
+}
+
+bool Installed(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return access(name.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::istringstream in(path ? path : "");
+    for (std::string dir; std::getline(in, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+struct Sample {
+    double paint = kNaN, exit = kNaN, bytes = kNaN, rssMiB = kNaN;
+    std::vector<double> steps;
+    std::vector<double> find; // per typed character
+};
+
+double Median(std::vector<double> v)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    if (v.empty())
+        return kNaN;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The count and total of a "| N of M |" label on the bottom rows, if any.
+bool FindLabel(const PtyTerm& term, long* n, long* m)
+{
+    for (int r = term.Rows() - 1; r >= 0; --r) {
+        const std::string row = term.Row(r);
+        for (std::size_t p = row.find("| "); p != std::string::npos; p = row.find("| ", p + 1)) {
+            long a, b;
+            char end[3] = {0};
+            if (std::sscanf(row.c_str() + p, "| %ld of %ld %2[|]", &a, &b, end) == 3) {
+                *n = a;
+                *m = b;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Fail(const PtyTerm& term, const std::string& what)
+{
+    std::fprintf(stderr, "gwbench: %s; the screen:\n%s", what.c_str(), term.Dump().c_str());
+}
+
+// 1 find works, 0 it does not (yet), -1 not tried yet.
+int gFindWorks = -1;
+
+Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
+{
+    Sample s;
+    PtyTerm term(kRows, kCols);
+    if (!term.Start(tool.argv(o, c), tool.stdinFile(c))) {
+        std::fprintf(stderr, "gwbench: cannot start %s\n", tool.name.c_str());
+        return s;
+    }
+    double paintAt;
+    if (!term.WaitStable([&] { return tool.painted(term, c); }, kPaintQuietMs, o.timeoutMs,
+                         &paintAt)) {
+        Fail(term, tool.name + " at " + std::to_string(c.n) + " hosts: no complete first frame");
+        return s;
+    }
+    s.paint = paintAt;
+    s.bytes = static_cast<double>(term.BytesUntil(paintAt));
+
+    // Down steps inside the first page, so that every one is a plain step.
+    const std::size_t steps =
+        std::min<std::size_t>(static_cast<std::size_t>(o.steps), LastVisible(tool, c));
+    for (std::size_t k = 0; k < steps; ++k) {
+        const double t0 = term.Now();
+        term.Key(VTERM_KEY_DOWN);
+        double at;
+        if (!term.WaitStable([&] { return tool.current(term, c, k + 1); }, kKeyQuietMs,
+                             o.timeoutMs, &at)) {
+            Fail(term, tool.name + ": the mark did not move to item " + std::to_string(k + 1));
+            return s;
+        }
+        s.steps.push_back(at - t0);
+    }
+
+    if (o.find && tool.hasFind && gFindWorks != 0 && c.n > 0) {
+        term.Char('/');
+        const bool opened = term.WaitStable([&] { return term.FindRow("Find: ") >= 0; },
+                                            kKeyQuietMs, 1000);
+        if (gFindWorks < 0)
+            gFindWorks = opened ? 1 : 0;
+        if (opened) {
+            long prev = -1;
+            for (std::size_t i = 0; i < o.query.size(); ++i) {
+                const std::size_t want = ExpectedMatches(c, o.query.substr(0, i + 1));
+                const double t0 = term.Now();
+                term.Char(static_cast<unsigned char>(o.query[i]));
+                long n = -1, m = -1;
+                double at;
+                const bool ok = term.WaitStable(
+                    [&] {
+                        return FindLabel(term, &n, &m) && m == static_cast<long>(c.n) &&
+                               n != prev && term.FindRow("Find: " + o.query.substr(0, i + 1)) >= 0;
+                    },
+                    kKeyQuietMs, o.timeoutMs, &at);
+                if (!ok) {
+                    Fail(term, "no narrowed list after typing '" + o.query.substr(0, i + 1) + "'");
+                    break;
+                }
+                if (n != static_cast<long>(want))
+                    std::fprintf(stderr, "gwbench: '%s' kept %ld hosts, expected %zu\n",
+                                 o.query.substr(0, i + 1).c_str(), n, want);
+                prev = n;
+                s.find.push_back(at - t0);
+            }
+            term.Key(VTERM_KEY_ESCAPE);
+            if (!term.WaitStable([&] { return term.FindRow("Find: ") < 0; }, kKeyQuietMs,
+                                 o.timeoutMs))
+                Fail(term, "Esc did not close the find line");
+        } else if (term.FindRow("Find: ") < 0) {
+            // Whatever "/" did, wait until it is over before leaving.
+            term.WaitStable([] { return true; }, kKeyQuietMs, 1000);
+        }
+    }
+
+    const double t0 = term.Now();
+    if (tool.exitWithQ)
+        term.Char('q');
+    else
+        term.Key(VTERM_KEY_ESCAPE);
+    double exitAt;
+    if (!term.WaitExit(o.timeoutMs, &exitAt)) {
+        Fail(term, tool.name + " did not exit");
+        term.Kill();
+        return s;
+    }
+    s.exit = exitAt - t0;
+    s.rssMiB = term.MaxRssKiB() / 1024.0;
+    return s;
+}
+
+struct Row {
+    std::string tool;
+    std::size_t n;
+    double paint, exit, bytes, rss, step, find, findAll;
+    int runs;
+};
+
+std::string Num(double v, int prec)
+{
+    if (std::isnan(v))
+        return "n/a";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", prec, v);
+    return buf;
+}
+
+std::vector<std::size_t> ParseSizes(const std::string& s)
+{
+    std::vector<std::size_t> v;
+    std::istringstream in(s);
+    for (std::string item; std::getline(in, item, ',');)
+        v.push_back(std::strtoul(item.c_str(), nullptr, 10));
+    return v;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep)
+{
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    for (std::string item; std::getline(in, item, sep);)
+        if (!item.empty())
+            v.push_back(item);
+    return v;
+}
+
+void Usage()
+{
+    std::fputs(
+        "usage: gwbench [options]\n"
+        "  --program PATH    the launcher to measure (default: the one built here)\n"
+        "  --sizes LIST      host counts, comma-separated (default 100,1000,10010)\n"
+        "  --tools LIST      gatewrangler,dialog,fzf (those not installed are skipped)\n"
+        "  --runs N          runs of each case (default 15)\n"
+        "  --steps N         down-key steps per run (default 8)\n"
+        "  --query TEXT      typed into the find line (default web); --no-find skips it\n"
+        "  --wrap 'CMD ...'  start the launcher under CMD (e.g. valgrind); implies long waits\n"
+        "  --timeout MS      longest wait for a screen (default 10000)\n"
+        "  --out FILE        also write the table as markdown to FILE\n"
+        "  --work DIR        where the host files go (default: a new folder, removed after)\n"
+        "  --keep            keep that folder\n"
+        "  --verbose         one line per run\n",
+        stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before anything large is made: see StartSpawner.
+    PtyTerm::StartSpawner();
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--program")
+            o.program = next();
+        else if (a == "--sizes")
+            o.sizes = ParseSizes(next());
+        else if (a == "--tools")
+            o.tools = Split(next(), ',');
+        else if (a == "--runs")
+            o.runs = std::atoi(next().c_str());
+        else if (a == "--steps")
+            o.steps = std::atoi(next().c_str());
+        else if (a == "--query")
+            o.query = next();
+        else if (a == "--no-find")
+            o.find = false;
+        else if (a == "--wrap")
+            o.wrap = Split(next(), ' ');
+        else if (a == "--timeout")
+            o.timeoutMs = std::atoi(next().c_str());
+        else if (a == "--out")
+            o.out = next();
+        else if (a == "--work")
+            o.work = next();
+        else if (a == "--keep")
+            o.keep = true;
+        else if (a == "--verbose")
+            o.verbose = true;
+        else {
+            Usage();
+            return a == "-h" || a == "--help" ? 0 : 2;
+        }
+    }
+    if (!o.wrap.empty() && o.timeoutMs == 10000)
+        o.timeoutMs = 120000;
+
+    bool madeWork = false;
+    if (o.work.empty()) {
+        char tmpl[] = "/tmp/gwbench-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            std::perror("gwbench: mkdtemp");
+            return 1;
+        }
+        o.work = tmpl;
+        madeWork = true;
+    } else {
+        mkdir(o.work.c_str(), 0755);
+    }
+
+    const std::map<std::string, std::function<Tool()>> known = {
+        {"gatewrangler", Launcher}, {"dialog", Dialog}, {"fzf", Fzf}};
+    std::vector<Tool> tools;
+    for (const std::string& name : o.tools) {
+        auto it = known.find(name);
+        if (it == known.end()) {
+            std::fprintf(stderr, "gwbench: unknown tool %s\n", name.c_str());
+            return 2;
+        }
+        Tool t = it->second();
+        const std::string exe = name == "gatewrangler" ? o.program : name;
+        if (!Installed(exe)) {
+            std::fprintf(stderr, "gwbench: %s not installed, skipped\n", exe.c_str());
+            continue;
+        }
+        tools.push_back(t);
+    }
+
+    std::vector<Case> cases;
+    for (std::size_t n : o.sizes) {
+        Case c;
+        c.n = n;
+        c.hosts = GenerateHosts(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            c.lines.push_back(c.hosts[i].MenuLine());
+            c.numbered.push_back(std::to_string(i) + ": " + c.lines.back());
+        }
+        c.hostFile = o.work + "/hosts-" + std::to_string(n);
+        c.numberedFile = o.work + "/lines-" + std::to_string(n);
+        if (!WriteHostFile(c.hostFile, c.hosts) || !WriteLines(c.numberedFile, c.numbered)) {
+            std::fprintf(stderr, "gwbench: cannot write to %s\n", o.work.c_str());
+            return 1;
+        }
+        cases.push_back(std::move(c));
+    }
+
+    // Runs go round the tools and sizes, so that a slow spell of the
+    // machine hits every case alike.
+    std::map<std::pair<std::string, std::size_t>, std::vector<Sample>> samples;
+    for (int run = 0; run < o.runs; ++run) {
+        for (const Case& c : cases) {
+            for (const Tool& t : tools) {
+                Sample s = RunOnce(o, t, c);
+                if (o.verbose)
+                    std::fprintf(stderr,
+                                 "run %2d %-12s %6zu: paint %.2f ms, exit %.2f ms, %0.f bytes, "
+                                 "%.1f MiB, step %.3f ms, find %.2f ms\n",
+                                 run + 1, t.name.c_str(), c.n, s.paint, s.exit, s.bytes, s.rssMiB,
+                                 Median(s.steps), s.find.empty() ? kNaN : s.find[0]);
+                samples[{t.name, c.n}].push_back(std::move(s));
+            }
+        }
+    }
+
+    std::vector<Row> rows;
+    for (const Tool& t : tools) {
+        for (const Case& c : cases) {
+            const std::vector<Sample>& v = samples[{t.name, c.n}];
+            std::vector<double> paint, exit, bytes, rss, steps, find, findAll;
+            for (const Sample& s : v) {
+                paint.push_back(s.paint);
+                exit.push_back(s.exit);
+                bytes.push_back(s.bytes);
+                rss.push_back(s.rssMiB);
+                steps.insert(steps.end(), s.steps.begin(), s.steps.end());
+                if (!s.find.empty())
+                    find.push_back(s.find[0]);
+                findAll.insert(findAll.end(), s.find.begin(), s.find.end());
+            }
+            rows.push_back(Row{t.name, c.n, Median(paint), Median(exit), Median(bytes),
+                               Median(rss), Median(steps), Median(find), Median(findAll),
+                               static_cast<int>(v.size())});
+        }
+    }
+
+    std::ostringstream table;
+    table << "| tool | hosts | first paint ms | q/Esc to exit ms | first-paint bytes | peak RSS MiB "
+             "| down step ms | find: 1st key ms | find: each key ms |\n"
+          << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const Row& r : rows) {
+        const bool findable = r.tool == "gatewrangler";
+        table << "| " << r.tool << " | " << r.n << " | " << Num(r.paint, 2) << " | "
+              << Num(r.exit, 2) << " | " << Num(r.bytes, 0) << " | " << Num(r.rss, 1) << " | "
+              << Num(r.step, 3) << " | " << (findable ? Num(r.find, 2) : "-") << " | "
+              << (findable ? Num(r.findAll, 2) : "-") << " |\n";
+    }
+
+    // The targets, from the rows above.
+    auto get = [&](const std::string& tool, std::size_t n) -> const Row* {
+        for (const Row& r : rows)
+            if (r.tool == tool && r.n == n)
+                return &r;
+        return nullptr;
+    };
+    std::ostringstream notes;
+    notes << "\nMedians of " << o.runs << " runs (down step and find: of every key of every run); "
+          << kRows << "x" << kCols << ", TERM=xterm-256color, LANG=C.UTF-8, ESCDELAY=25; find query \""
+          << o.query << "\".\n\nTargets (ratio gatewrangler / other; below 1 is faster):\n";
+    const Row* g100 = get("gatewrangler", 100);
+    for (const char* other : {"dialog", "fzf"}) {
+        const Row* r = get(other, 100);
+        if (g100 && r)
+            notes << "- first paint at 100 hosts vs " << other << ": " << Num(g100->paint / r->paint, 2)
+                  << (g100->paint < r->paint ? " (met)" : " (NOT met)") << "\n";
+    }
+    for (std::size_t n : {std::size_t(1000), std::size_t(10010)}) {
+        const Row* g = get("gatewrangler", n);
+        const Row* d = get("dialog", n);
+        if (g && d)
+            notes << "- first paint at " << n << " hosts vs dialog: " << Num(g->paint / d->paint, 2)
+                  << (g->paint < d->paint ? " (met)" : " (NOT met)") << "\n";
+    }
+    std::vector<const Row*> mine;
+    for (const Row& r : rows)
+        if (r.tool == "gatewrangler")
+            mine.push_back(&r);
+    for (std::size_t i = 1; i < mine.size(); ++i) {
+        const Row* a = mine[i - 1];
+        const Row* b = mine[i];
+        const double hostRatio = static_cast<double>(b->n) / static_cast<double>(a->n);
+        const double timeRatio = b->paint / a->paint;
+        const double exponent = std::log(timeRatio) / std::log(hostRatio);
+        const double perK = (b->paint - a->paint) / static_cast<double>(b->n - a->n) * 1000.0;
+        notes << "- growth " << a->n << " -> " << b->n << " hosts (x" << Num(hostRatio, 2)
+              << "): first paint x" << Num(timeRatio, 2) << ", exponent " << Num(exponent, 2)
+              << ", " << Num(perK, 2) << " ms per 1000 more hosts"
+              << (exponent <= 1.0 ? " (no worse than linear)" : " (WORSE than linear)") << "\n";
+    }
+    if (mine.size() >= 3) {
+        const double a = (mine[1]->paint - mine[0]->paint) / double(mine[1]->n - mine[0]->n);
+        const double b = (mine[2]->paint - mine[1]->paint) / double(mine[2]->n - mine[1]->n);
+        notes << "- cost of one more host, upper range / lower range: " << Num(b / a, 2)
+              << " (about 1 for linear growth)\n";
+    }
+    double worstStep = 0;
+    for (const Row* r : mine)
+        worstStep = std::max(worstStep, r->step);
+    if (!mine.empty())
+        notes << "- down step under 1 ms at every size: slowest median " << Num(worstStep, 3)
+              << " ms" << (worstStep < 1.0 ? " (met)" : " (NOT met)") << "\n";
+    if (mine.size() >= 2) {
+        notes << "- first-paint bytes, " << mine.back()->n << " vs " << mine.front()->n
+              << " hosts: x" << Num(mine.back()->bytes / mine.front()->bytes, 2) << " ("
+              << Num(mine.back()->bytes, 0) << " bytes for a screen of " << kRows * kCols
+              << " cells)\n";
+    }
+    if (gFindWorks == 0)
+        notes << "- find: \"/\" opened no find line in this build, so n/a\n";
+
+    const std::string text = table.str() + notes.str();
+    std::fputs(text.c_str(), stdout);
+    if (!o.out.empty()) {
+        FILE* f = std::fopen(o.out.c_str(), "w");
+        if (f) {
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+        }
+    }
+    if (madeWork && !o.keep)
+        std::system(("rm -rf '" + o.work + "'").c_str());
+    PtyTerm::StopSpawner();
+    return 0;
+}

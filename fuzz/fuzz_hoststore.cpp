@@ -1,0 +1,125 @@
+// What the add-host dialog stores must read back as the same host.
+//
+// An input is four fields (name, host, port, user) and then the user host
+// file as it was, separated by NUL bytes. The fields keep only what can be
+// typed into the form: printable ASCII and whole UTF-8 characters past it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "hoststore.h"
+#include "memfile.h"
+
+namespace {
+
+bool Same(const t_host& a, const t_host& b)
+{
+    return a.name == b.name && a.host == b.host && a.port == b.port && a.user == b.user;
+}
+
+std::string Show(const t_host& h)
+{
+    return "{" + h.name + "|" + h.host + "|" + h.port + "|" + h.user + "}";
+}
+
+std::string Typeable(const std::string& s)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c >= 0x20 && c != 0x7F)
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        bool whole = need > 0 && i + need < s.size();
+        for (std::size_t k = 1; whole && k <= need; ++k)
+            whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        // C1 controls (U+0080 to U+009F) are not printable either.
+        if (whole && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0)
+            whole = false;
+        if (whole)
+            out.append(s, i, need + 1);
+        i += whole ? need + 1 : 1;
+    }
+    return out;
+}
+
+std::vector<t_host> ReadHosts(const char* path)
+{
+    Config config;
+    config.Initialize(path);
+    return config.GetHosts();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    const std::string in(reinterpret_cast<const char*>(data), size);
+    std::string part[5];
+    std::size_t pos = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t nul = in.find('\0', pos);
+        if (nul == std::string::npos) {
+            part[i] = in.substr(pos);
+            pos = in.size();
+            break;
+        }
+        part[i] = in.substr(pos, nul - pos);
+        pos = nul + 1;
+    }
+    const std::string before = pos < in.size() ? in.substr(pos) : std::string();
+    const t_host typed{Typeable(part[0]), Typeable(part[1]), Typeable(part[2]),
+                       Typeable(part[3])};
+
+    t_host host = typed;
+    const std::string why = HostStore::Prepare(host);
+
+    MemFile file(before);
+    const std::vector<t_host> old = ReadHosts(file.Path());
+    const std::string saved = HostStore::Save(file.Path(), typed);
+    FUZZ_CHECK(saved == why, "Save said [" + saved + "], Prepare [" + why + "]");
+    const std::string after = file.Bytes();
+    if (!why.empty()) {
+        FUZZ_CHECK(after == before, "a refused host changed the file");
+        return 0;
+    }
+
+    // Prepared once is prepared.
+    t_host again = host;
+    FUZZ_CHECK(HostStore::Prepare(again).empty() && Same(again, host), Show(host));
+
+    const std::string line = HostStore::Line(host);
+    FUZZ_CHECK(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1,
+               "line of " + Show(host));
+    FUZZ_CHECK(line.size() - 1 <= Config::MAX_LINE, "stored a line the reader skips");
+
+    // The stored line alone is the host.
+    MemFile alone(line);
+    const std::vector<t_host> one = ReadHosts(alone.Path());
+    FUZZ_CHECK(one.size() == 1 && Same(one[0], host),
+               "stored " + Show(host) + " as [" + line + "], read " +
+                   (one.empty() ? std::string("nothing") : Show(one[0])));
+
+    // Appended to the file, after an LF when the file lacks one at its end.
+    const bool needLf = !before.empty() && before.back() != '\n';
+    FUZZ_CHECK(after == before + (needLf ? "\n" : "") + line, "the file after Save");
+    const std::vector<t_host> now = ReadHosts(file.Path());
+    if (old.size() < Config::MAX_HOSTS) {
+        FUZZ_CHECK(now.size() == old.size() + 1, std::to_string(old.size()) + " hosts before, " +
+                                                     std::to_string(now.size()) + " after");
+        for (std::size_t i = 0; i < old.size(); ++i)
+            FUZZ_CHECK(Same(now[i], old[i]), "host " + std::to_string(i) + " changed: " +
+                                                 Show(old[i]) + " -> " + Show(now[i]));
+        FUZZ_CHECK(Same(now.back(), host), "the new host read as " + Show(now.back()));
+    }
+    return 0;
+}
