@@ -1,5 +1,9 @@
 #include "addhostdialog.h"
 
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
 #include "config.h"
 #include "gatewrangler.h"
 #include "hoststore.h"
@@ -18,7 +22,7 @@ const int kEscape = 27;
 } // namespace
 
 AddHostDialog::AddHostDialog()
-    : filename(""), frame(kAddHostFrame), form(nullptr), fields{}, posted(false),
+    : filename(""), frame(kAddHostFrame), form(nullptr), fields{}, posted(false), current(0),
       status(kReady)
 {
 }
@@ -71,6 +75,13 @@ void AddHostDialog::Start()
     posted = post_form(form) == E_OK;
     // The typing position is shown only where there is a form to type into.
     curs_set(posted ? 1 : 0);
+    if (posted) {
+        // Back in the field the user was typing in, after its text, so that
+        // the next key goes on typing rather than replacing the field.
+        set_current_field(form, fields[current]);
+        form_driver(form, REQ_END_LINE);
+        Remember();
+    }
 }
 
 void AddHostDialog::CalcualteBounds()
@@ -113,6 +124,7 @@ int AddHostDialog::Loop()
             } else {
                 form_driver_w(form, kind, key);
             }
+            Remember();
         }
         ShowWindow();
     }
@@ -139,21 +151,31 @@ bool AddHostDialog::Save()
     return true;
 }
 
+// The form takes a field's edits over only when asked, reading them back
+// from the field's window; a terminal that shrinks clips that window before
+// the dialog hears of it. So what the current field shows is noted after
+// every key, while its window is whole.
+void AddHostDialog::Remember()
+{
+    // After a resize the windows may be clipped already: nothing to learn.
+    if (frame.SizeChanged())
+        return;
+    FIELD* field = current_field(form);
+    int rows, cols, row, col, offscreen, buffers;
+    field_info(field, &rows, &cols, &row, &col, &offscreen, &buffers);
+    std::vector<wchar_t> cells(static_cast<std::size_t>(cols) + 1, L'\0');
+    mvwinnwstr(frame.sub, row, col, cells.data(), cols);
+    std::string bytes(MB_LEN_MAX * static_cast<std::size_t>(cols) + 1, '\0');
+    const std::size_t n = wcstombs(&bytes[0], cells.data(), bytes.size());
+    current = field_index(field);
+    typed = n == static_cast<std::size_t>(-1) ? std::string() : bytes.substr(0, n);
+}
+
 void AddHostDialog::Resize()
 {
-    int current = 0;
-    if (posted) {
-        form_driver(form, REQ_VALIDATION);
-        current = field_index(current_field(form));
-    }
     Close();
+    set_field_buffer(fields[current], 0, typed.c_str());
     Start();
-    // Back in the field the user was typing in, after its text, so that the
-    // next key goes on typing rather than replacing the field.
-    if (posted) {
-        set_current_field(form, fields[current]);
-        form_driver(form, REQ_END_LINE);
-    }
     ShowWindow();
 }
 

@@ -32,12 +32,15 @@ private:
     int Loop();
     bool Save();
     void MoveToField(int request);
+    void Remember();
 
     const char* filename;
     DialogFrame frame;
     FORM* form;
     FIELD* fields[5];
     bool posted;         // false while the terminal is too small for the form
+    int current;         // the field typed in, kept while there is no form
+    std::string typed;   // what that field shows, as of the last key
     std::string status;  // what the status label says in the next drawing pass
 };
 

@@ -270,10 +270,12 @@ std::size_t HostMenu::Current() const
 void HostMenu::Place(std::size_t top, std::size_t current)
 {
     unpost_menu(menu);
+    // The menu lets go of its items by walking the array it holds, so the
+    // array may change only once the menu holds none.
+    set_menu_items(menu, nullptr);
     if (list.empty()) {
         first = 0;
         slice.clear();
-        set_menu_items(menu, nullptr);
         return;
     }
     const t_span span = MenuWindow::Around(list.size(), Page(), top);
