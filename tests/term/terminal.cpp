@@ -406,6 +406,11 @@ void Terminal::Key(VTermKey key, int times)
         vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
 }
 
+void Terminal::KeyWith(VTermKey key, VTermModifier mod)
+{
+    vterm_keyboard_key(vt_, key, mod);
+}
+
 void Terminal::Type(const std::string& utf8)
 {
     for (uint32_t c : CodePoints(utf8)) {

@@ -64,6 +64,7 @@ public:
     // Keys go through the emulator, which writes the terminal's own
     // sequences (application cursor keys and all) to the program.
     void Key(VTermKey key, int times = 1);
+    void KeyWith(VTermKey key, VTermModifier mod);  // Shift-Tab and the like
     void Type(const std::string& utf8);
     void Enter() { Key(VTERM_KEY_ENTER); }
 
