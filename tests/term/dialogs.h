@@ -21,48 +21,13 @@ inline const std::vector<std::string> kTwoHostLines = {"web  ->  ops@gw.example:
 // The dialogs give up 20 % of the height where the host menu gives up 15.
 inline Window DialogBounds(int rows, int cols)
 {
-    const int width = cols - cols * 10 / 100;
-    const int height = rows - rows * 20 / 100;
-    return {(rows - height) / 2 + 1, (cols - width) / 2, height, width};
+    return Bounds(rows, cols, 20);
 }
 
-// The border, the hint bar, the status label, and nothing outside the window
-// but the title: the host menu underneath is gone.
+// The host menu underneath is gone.
 inline bool DialogFrameShown(const Terminal& t, const std::string& hint, const std::string& label)
 {
-    const Window w = DialogBounds(t.rows(), t.cols());
-    const int inner = w.width - 2;
-    std::string line;
-    for (int i = 0; i < inner; ++i)
-        line += "─";
-    if (t.At(w.top, w.left).text != "┌" || t.At(w.top, w.right()).text != "┐" ||
-        t.At(w.bottom(), w.left).text != "└" || t.At(w.bottom(), w.right()).text != "┘" ||
-        t.Text(w.top, w.left + 1, inner) != line)
-        return false;
-    for (int r = w.top + 1; r < w.bottom(); ++r)
-        if (t.At(r, w.left).text != "│" || t.At(r, w.right()).text != "│")
-            return false;
-    // A long label covers the end of the bar.
-    const int len = int(Utf8Chars(label).size());
-    const int labelAt = w.left + w.width - len - 8;
-    const int barCells = std::max(0, std::min(int(hint.size()), labelAt - (w.left + 4)));
-    if (t.Text(w.bottom(), labelAt, len + 4) != "| " + label + " |" ||
-        t.Text(w.bottom(), w.left + 4, barCells) != hint.substr(0, size_t(barCells)) ||
-        t.Text(w.bottom(), labelAt + len + 4, 3) != "───")
-        return false;
-    for (int r = 0; r < t.rows(); ++r) {
-        if (r >= w.top && r <= w.bottom()) {
-            if (!Blank(t.Text(r, 0, w.left)) || !Blank(t.Text(r, w.right() + 1, t.cols() - w.right() - 1)))
-                return false;
-        } else if (r == 1) {
-            if (t.Text(1, t.cols() / 2 - 8, 17) != kTitle || !Blank(t.Text(1, 0, t.cols() / 2 - 8)) ||
-                !Blank(t.Text(1, t.cols() / 2 + 9, t.cols())))
-                return false;
-        } else if (!Blank(t.Row(r))) {
-            return false;
-        }
-    }
-    return true;
+    return FrameShown(t, DialogBounds(t.rows(), t.cols()), hint, label);
 }
 
 // The help dialog: one entry a row from the top border down, "# " and then

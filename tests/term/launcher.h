@@ -32,28 +32,29 @@ inline std::string FirstCells(const std::string& s, size_t cells)
     return out;
 }
 
-// The host menu's window on a screen of rows x cols: 10 % of the width and
-// 15 % of the height given up, centred across, one row below centre down.
+// A dialog's window on a screen of rows x cols: 10 % of the width and
+// heightMargin % of the height given up (15 for the host menu, 20 for the
+// other dialogs), centred across, one row below centre down.
 struct Window {
     int top, left, height, width;
     int bottom() const { return top + height - 1; }
     int right() const { return left + width - 1; }
 };
 
-inline Window Bounds(int rows, int cols)
+inline Window Bounds(int rows, int cols, int heightMargin = 15)
 {
     const int width = cols - cols * 10 / 100;
-    const int height = rows - rows * 15 / 100;
+    const int height = rows - rows * heightMargin / 100;
     return {(rows - height) / 2 + 1, (cols - width) / 2, height, width};
 }
 
 inline bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-// The border, the hint bar, the status label, and nothing outside the window
-// but the title.
-inline bool FrameShown(const Terminal& t, const std::string& label)
+// The border of window w, its hint bar and status label, and nothing outside
+// the window but the title.
+inline bool FrameShown(const Terminal& t, const Window& w, const std::string& hint,
+                       const std::string& label)
 {
-    const Window w = Bounds(t.rows(), t.cols());
     const int inner = w.width - 2;
     std::string line;
     for (int i = 0; i < inner; ++i)
@@ -67,11 +68,11 @@ inline bool FrameShown(const Terminal& t, const std::string& label)
             return false;
     // The label ends three cells before the corner and covers the bar where
     // the two meet.
-    const int len = int(label.size());
+    const int len = int(Utf8Chars(label).size());
     const int labelAt = w.left + w.width - len - 8;
-    const int barCells = std::max(0, std::min(int(kHintBar.size()), labelAt - (w.left + 4)));
+    const int barCells = std::max(0, std::min(int(hint.size()), labelAt - (w.left + 4)));
     if (t.Text(w.bottom(), labelAt, len + 4) != "| " + label + " |" ||
-        t.Text(w.bottom(), w.left + 4, barCells) != kHintBar.substr(0, size_t(barCells)) ||
+        t.Text(w.bottom(), w.left + 4, barCells) != hint.substr(0, size_t(barCells)) ||
         t.Text(w.bottom(), labelAt + len + 4, 3) != "───")
         return false;
     for (int r = 0; r < t.rows(); ++r) {
@@ -88,6 +89,12 @@ inline bool FrameShown(const Terminal& t, const std::string& label)
         }
     }
     return true;
+}
+
+// The host menu's frame.
+inline bool FrameShown(const Terminal& t, const std::string& label)
+{
+    return FrameShown(t, Bounds(t.rows(), t.cols()), kHintBar, label);
 }
 
 // One menu item as the menu library shows it: the mark or blanks, the
