@@ -18,7 +18,6 @@ void DialogFrame::Open()
     curs_set(0);
     timeout(KEY_TIMEOUT_MS);
     set_escdelay(ESCAPE_DELAY_MS);
-    CalculateBounds();
 }
 
 void DialogFrame::CalculateBounds()

@@ -29,7 +29,7 @@ public:
 
     explicit DialogFrame(const t_frame_style& style);
 
-    void Open();             // curses mode on, then the bounds
+    void Open();             // curses mode on; the dialog takes its bounds next
     void CalculateBounds();
     bool Fits() const;
     bool SizeChanged() const;

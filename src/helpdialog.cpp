@@ -65,6 +65,7 @@ int HelpDialog::ShowDialog()
 void HelpDialog::Start()
 {
     frame.Open();
+    CalcualteBounds();
 }
 
 void HelpDialog::CalcualteBounds()
