@@ -36,7 +36,7 @@ void Config::ReadConfig()
         return;
     // A line is kept up to one byte more than it may hold once a trailing
     // CR is dropped; a longer one is only measured, then skipped.
-    const bool opened = LineReader::Read(
+    const bool opened = linereader::Read(
         filename, MAX_FILE_BYTES, MAX_LINE + 1,
         [this](const char* line, std::size_t kept, std::size_t length) {
             TakeLine(line, kept, length);

@@ -9,7 +9,7 @@ bool HelpFile::Read(const char* path, std::vector<std::string>& lines)
 {
     // Only so much of a line can be shown: what the tabs leave after
     // expanding to at most MAX_LINE bytes.
-    return LineReader::Read(path, MAX_FILE_BYTES, 2 * MAX_LINE,
+    return linereader::Read(path, MAX_FILE_BYTES, 2 * MAX_LINE,
                             [&lines](const char* line, std::size_t kept, std::size_t) {
                                 if (lines.size() >= MAX_LINES)
                                     return false;

@@ -1,29 +1,91 @@
 #include "linereader.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-bool LineReader::Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take)
+namespace linereader {
+
+namespace {
+
+// Large enough that a host file of the most hosts listed takes two reads.
+constexpr std::size_t CHUNK = 256u << 10;
+
+using Clock = std::chrono::steady_clock;
+
+// Reads what is there; -1 at the deadline or on an error, 0 at the end.
+ssize_t ReadSome(int fd, char* buf, std::size_t want, bool regular, Clock::time_point deadline)
 {
-    FILE* in = path ? std::fopen(path, "rb") : nullptr;
-    if (!in)
+    for (;;) {
+        const ssize_t n = read(fd, buf, want);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if (regular || errno != EAGAIN)
+            return -1;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return -1;
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
+} // namespace
+
+bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
+          t_source* source)
+{
+    if (!path || !*path)
         return false;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    const bool regular = S_ISREG(st.st_mode);
+    if (source)
+        *source = t_source{regular, st.st_uid, st.st_mode};
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(NON_REGULAR_MS);
+
+    // A small file gets a buffer of about its own size, so that reading one
+    // costs no more than it holds; one byte more sees the end in the same read.
+    std::size_t chunk = CHUNK;
+    if (regular && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) < CHUNK)
+        chunk = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
+    const std::unique_ptr<char[]> buf(new char[chunk]);
     std::vector<char> line(keep);
     std::size_t length = 0; // of the current line so far
     std::size_t total = 0;  // bytes read from the file
-    char chunk[1 << 16];
     bool going = true;
-    bool complete = false;  // read to its end, not cut by the limit or an error
+    bool complete = false;  // read to its end, not cut by a limit or an error
     while (going) {
-        const std::size_t want = std::min(sizeof chunk, maxBytes - total);
+        const std::size_t want = std::min(chunk, maxBytes - total);
         if (want == 0)
             break;
-        const std::size_t got = std::fread(chunk, 1, want, in);
-        total += got;
-        const char* p = chunk;
-        const char* const end = chunk + got;
+        const ssize_t got = ReadSome(fd, buf.get(), want, regular, deadline);
+        if (got <= 0) {
+            complete = got == 0;
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+        const char* p = buf.get();
+        const char* const end = p + got;
         while (going && p < end) {
             const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
             const std::size_t n = (lf ? lf : end) - p;
@@ -36,13 +98,11 @@ bool LineReader::Read(const char* path, std::size_t maxBytes, std::size_t keep, 
             length = 0;
             p = lf + 1;
         }
-        if (got < want) {
-            complete = !std::ferror(in);
-            break;
-        }
     }
     if (going && complete && length > 0)
         take(line.data(), std::min(length, keep), length);
-    std::fclose(in);
+    close(fd);
     return true;
 }
+
+} // namespace linereader

@@ -1,21 +1,38 @@
 #ifndef LINEREADER_H
 #define LINEREADER_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 
-// Reads a file line by line, for the readers of host and help files.
-class LineReader {
-public:
-    // Called with each line, its LF removed: the first `kept` bytes of it
-    // (at most the keep given to Read) and its whole length. Returns false
-    // to stop the reading.
-    using Take = std::function<bool(const char* line, std::size_t kept, std::size_t length)>;
+// Reads a file line by line, for every reader of the launcher's files. It
+// never holds the screen: the file is opened without blocking, a regular
+// file is read in a few large reads, and anything else (a FIFO, a device)
+// is read for about a second at most.
+namespace linereader {
 
-    // Reads at most maxBytes of the file at path; false when it cannot be
-    // opened. The last line needs no LF, but a line cut off by the byte
-    // limit or a read error is not passed on: it is not the whole line.
-    static bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take);
+// How long a file that is not a regular file may take to give its bytes.
+constexpr int NON_REGULAR_MS = 1000;
+
+// What the file was, as its open descriptor saw it.
+struct t_source {
+    bool regular = false;
+    uid_t owner = 0;
+    mode_t mode = 0;
 };
+
+// Called with each line, its LF removed: the first `kept` bytes of it (at
+// most the keep given to Read) and its whole length. Returns false to stop.
+using Take = std::function<bool(const char* line, std::size_t kept, std::size_t length)>;
+
+// Reads at most maxBytes of the file at path; false when it cannot be
+// opened or is a folder. The last line needs no LF, but a line cut off by
+// the byte limit, the time limit or a read error is not passed on: it is
+// not the whole line. source, when given, learns what the file is.
+bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
+          t_source* source = nullptr);
+
+} // namespace linereader
 
 #endif
