@@ -16,7 +16,7 @@ std::vector<std::string> ReadLines(const std::string& bytes)
 {
     MemFile file(bytes);
     std::vector<std::string> lines;
-    FUZZ_CHECK(HelpFile::Read(file.Path(), lines), "a readable file was not read");
+    FUZZ_CHECK(helpfile::Read(file.Path(), lines), "a readable file was not read");
     return lines;
 }
 
@@ -32,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         newlines += c == '\n';
     FUZZ_CHECK(lines.size() <= newlines + 1,
                std::to_string(lines.size()) + " lines from " + std::to_string(newlines) + " LF");
-    FUZZ_CHECK(lines.size() <= HelpFile::MAX_LINES, std::to_string(lines.size()));
+    FUZZ_CHECK(lines.size() <= helpfile::MAX_LINES, std::to_string(lines.size()));
     const bool utf8 = IsUtf8(bytes);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         const std::string at = "line " + std::to_string(i) + ": [" + l + "]";
-        FUZZ_CHECK(l.size() <= HelpFile::MAX_LINE, at);
+        FUZZ_CHECK(l.size() <= helpfile::MAX_LINE, at);
         FUZZ_CHECK(l.find('\t') == std::string::npos, "tab in " + at);
         FUZZ_CHECK(l.find('\0') == std::string::npos, "NUL in " + at);
         if (utf8)
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             end = bytes.size();
         std::string raw = bytes.substr(start, end - start);
         start = end + 1;
-        if (raw.size() > HelpFile::MAX_LINE || raw.find('\t') != std::string::npos)
+        if (raw.size() > helpfile::MAX_LINE || raw.find('\t') != std::string::npos)
             continue;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
 
     // Read appends to what the caller has (its line limit counts those too).
-    if (lines.size() + 1 >= HelpFile::MAX_LINES)
+    if (lines.size() + 1 >= helpfile::MAX_LINES)
         return 0;
     MemFile file(bytes);
     std::vector<std::string> more{"kept"};
-    HelpFile::Read(file.Path(), more);
+    helpfile::Read(file.Path(), more);
     FUZZ_CHECK(!more.empty() && more[0] == "kept" &&
                    std::vector<std::string>(more.begin() + 1, more.end()) == lines,
                "a second read into a filled list");

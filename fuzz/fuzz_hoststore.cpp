@@ -81,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                        Typeable(part[3])};
 
     t_host host = typed;
-    const std::string why = HostStore::Prepare(host);
+    const std::string why = hoststore::Prepare(host);
 
     MemFile file(before);
     const std::vector<t_host> old = ReadHosts(file.Path());
-    const std::string saved = HostStore::Save(file.Path(), typed);
+    const std::string saved = hoststore::Save(file.Path(), typed);
     FUZZ_CHECK(saved == why, "Save said [" + saved + "], Prepare [" + why + "]");
     const std::string after = file.Bytes();
     if (!why.empty()) {
@@ -95,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     // Prepared once is prepared.
     t_host again = host;
-    FUZZ_CHECK(HostStore::Prepare(again).empty() && Same(again, host), Show(host));
+    FUZZ_CHECK(hoststore::Prepare(again).empty() && Same(again, host), Show(host));
 
-    const std::string line = HostStore::Line(host);
+    const std::string line = hoststore::Line(host);
     FUZZ_CHECK(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1,
                "line of " + Show(host));
     FUZZ_CHECK(line.size() - 1 <= Config::MAX_LINE, "stored a line the reader skips");

@@ -1,12 +1,10 @@
 #include "addhostdialog.h"
 
-#include <climits>
-#include <cstdlib>
 #include <vector>
 
-#include "config.h"
 #include "gatewrangler.h"
 #include "hoststore.h"
+#include "text.h"
 
 namespace {
 
@@ -14,26 +12,28 @@ const t_frame_style kAddHostFrame = {
     20, 1, 4, "| [   ]Exit [      ]Save |", {{7, "Esc"}, {17, "Return"}},
 };
 
-const char kReady[] = "Add host";
 const char* const kLabels[] = {"Name:", "Host:", "Port:", "User:"};
 const int kWidths[] = {40, 40, 5, 20};
-const int kEscape = 27;
+
+// What the form holds in a field, without the blanks that fill it up.
+std::string FieldText(FIELD* field)
+{
+    std::string text = field_buffer(field, 0);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
 
 } // namespace
 
 AddHostDialog::AddHostDialog()
-    : filename(""), frame(kAddHostFrame), form(nullptr), fields{}, posted(false), current(0),
-      status(kReady)
+    : filename(""), frame(kAddHostFrame), fields{}, posted(false), current(0), editing(false),
+      editLine(0), listFull(false), ready("Add host"), status(ready)
 {
 }
 
 AddHostDialog::~AddHostDialog()
 {
     Gatewrangler::Log("Destory AddHostDialog");
-    for (FIELD* field : fields) {
-        if (field)
-            free_field(field);
-    }
 }
 
 void AddHostDialog::Initialize(const char* file)
@@ -45,13 +45,41 @@ void AddHostDialog::Initialize(const char* file)
 void AddHostDialog::GenerateForm()
 {
     Gatewrangler::Log("Generate form");
-    for (int i = 0; i < 4; ++i)
-        fields[i] = new_field(1, kWidths[i], i, 8, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        owners[i].reset(new_field(1, kWidths[i], i, 8, 0, 0));
+        fields[i] = owners[i].get();
+    }
     fields[4] = nullptr;
     for (int i = 0; i < 4; ++i) {
         set_field_back(fields[i], A_UNDERLINE);
-        field_opts_off(fields[i], O_AUTOSKIP);
+        // Typing at a field's start inserts, and what was there stays:
+        // Enter stores what the fields hold.
+        field_opts_off(fields[i], O_AUTOSKIP | O_BLANK);
     }
+}
+
+bool AddHostDialog::Fits(const t_host& host)
+{
+    const std::string* values[] = {&host.name, &host.host, &host.port, &host.user};
+    for (int i = 0; i < 4; ++i) {
+        const std::string& value = *values[i];
+        if (text::Visible(value) != value || value.find('\t') != std::string::npos ||
+            text::Width(value) > kWidths[i])
+            return false;
+    }
+    return true;
+}
+
+void AddHostDialog::Edit(const t_host& host, std::size_t line, const std::string& old)
+{
+    editing = true;
+    editLine = line;
+    editOld = old;
+    ready = "Edit host";
+    status = ready;
+    const std::string* values[] = {&host.name, &host.host, &host.port, &host.user};
+    for (int i = 0; i < 4; ++i)
+        set_field_buffer(fields[i], 0, values[i]->c_str());
 }
 
 int AddHostDialog::ShowDialog()
@@ -69,18 +97,18 @@ void AddHostDialog::Start()
     posted = false;
     if (!frame.OpenWindow())
         return;
-    form = new_form(fields);
-    set_form_win(form, frame.scrn);
-    set_form_sub(form, frame.sub);
-    posted = post_form(form) == E_OK;
+    form.reset(new_form(fields));
+    // Backspace at a field's start stays in the field.
+    form_opts_off(form.get(), O_BS_OVERLOAD);
+    set_form_win(form.get(), frame.Window());
+    set_form_sub(form.get(), frame.Sub());
+    posted = post_form(form.get()) == E_OK;
     // The typing position is shown only where there is a form to type into.
     curs_set(posted ? 1 : 0);
     if (posted) {
-        // Back in the field the user was typing in, after its text, so that
-        // the next key goes on typing rather than replacing the field.
-        set_current_field(form, fields[current]);
-        form_driver(form, REQ_END_LINE);
-        Remember();
+        // Back in the field the user was typing in, after its text.
+        set_current_field(form.get(), fields[current]);
+        form_driver(form.get(), REQ_END_LINE);
     }
 }
 
@@ -93,36 +121,55 @@ int AddHostDialog::Loop()
 {
     ShowWindow();
     for (;;) {
+        if (frame.Leaving())
+            return 0;
         if (frame.SizeChanged())
             Resize();
-        wint_t key;
-        const int kind = frame.ReadWideKey(&key);
-        if (kind == ERR) // the read timed out: no key
+        const keys::t_key key = frame.ReadKey();
+        if (key.kind == keys::t_key::NONE) // the read timed out: no key
             continue;
-        status = kReady;
-        const bool isChar = kind == OK;
-        if (isChar && key == kEscape) {
+        status = ready;
+        const keys::Action action = keys::Lookup(keys::Dialog::ADD_HOST, key);
+        if (action == keys::Action::CANCEL) {
             frame.ShowLastStatus("Quiting...");
             return 0;
         }
         if (posted) {
-            if ((isChar && (key == '\n' || key == '\r')) || (!isChar && key == KEY_ENTER)) {
+            switch (action) {
+            case keys::Action::SAVE:
                 if (Save())
                     return 0;
-            } else if ((!isChar && key == KEY_DOWN) || (isChar && key == '\t')) {
+                break;
+            case keys::Action::NEXT_FIELD:
                 MoveToField(REQ_NEXT_FIELD);
-            } else if (!isChar && (key == KEY_UP || key == KEY_BTAB)) {
+                break;
+            case keys::Action::PREVIOUS_FIELD:
                 MoveToField(REQ_PREV_FIELD);
-            } else if (!isChar && key == KEY_LEFT) {
-                form_driver(form, REQ_PREV_CHAR);
-            } else if (!isChar && key == KEY_RIGHT) {
-                form_driver(form, REQ_NEXT_CHAR);
-            } else if ((!isChar && key == KEY_BACKSPACE) || (isChar && (key == 127 || key == 8))) {
-                form_driver(form, REQ_DEL_PREV);
-            } else if (!isChar && key == KEY_DC) {
-                form_driver(form, REQ_DEL_CHAR);
-            } else {
-                form_driver_w(form, kind, key);
+                break;
+            case keys::Action::LEFT:
+                Drive(REQ_PREV_CHAR);
+                break;
+            case keys::Action::RIGHT:
+                Drive(REQ_NEXT_CHAR);
+                break;
+            case keys::Action::LINE_START:
+                Drive(REQ_BEG_LINE);
+                break;
+            case keys::Action::LINE_END:
+                Drive(REQ_END_LINE);
+                break;
+            case keys::Action::ERASE:
+                Drive(REQ_DEL_PREV);
+                break;
+            case keys::Action::DELETE_CHAR:
+                Drive(REQ_DEL_CHAR);
+                break;
+            default:
+                // Text is typed; any other key, whatever the form library
+                // would make of its code, changes nothing.
+                if (keys::IsText(key))
+                    form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
+                break;
             }
             Remember();
         }
@@ -130,64 +177,54 @@ int AddHostDialog::Loop()
     }
 }
 
+void AddHostDialog::Drive(int request)
+{
+    form_driver(form.get(), request);
+}
+
 void AddHostDialog::MoveToField(int request)
 {
-    form_driver(form, request);
-    form_driver(form, REQ_END_LINE);
+    Drive(request);
+    Drive(REQ_END_LINE);
 }
 
 bool AddHostDialog::Save()
 {
-    // The form keeps the current field's edits to itself until asked.
-    form_driver(form, REQ_VALIDATION);
-    t_host host{field_buffer(fields[0], 0), field_buffer(fields[1], 0),
-                field_buffer(fields[2], 0), field_buffer(fields[3], 0)};
-    std::string why = HostStore::Save(filename, host);
+    t_host host{FieldText(fields[0]), FieldText(fields[1]), FieldText(fields[2]), FieldText(fields[3])};
+    const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host)
+                                    : hoststore::Save(filename, host);
     if (!why.empty()) {
         status = why;
         return false;
     }
-    frame.ShowLastStatus("Saved");
+    if (!editing && listFull)
+        outcome = "Saved; list full";
+    frame.ShowLastStatus(outcome.empty() ? "Saved" : outcome.c_str());
     return true;
 }
 
-// The form takes a field's edits over only when asked, reading them back
-// from the field's window; a terminal that shrinks clips that window before
-// the dialog hears of it. So what the current field shows is noted after
-// every key, while its window is whole.
+// The form keeps a field's edits in the field's window until asked; they
+// are taken into the field after every key, while that window is whole,
+// so that a resize or Enter finds them there.
 void AddHostDialog::Remember()
 {
     // After a resize the windows may be clipped already: nothing to learn.
     if (frame.SizeChanged())
         return;
-    FIELD* field = current_field(form);
-    int rows, cols, row, col, offscreen, buffers;
-    field_info(field, &rows, &cols, &row, &col, &offscreen, &buffers);
-    std::vector<wchar_t> cells(static_cast<std::size_t>(cols) + 1, L'\0');
-    mvwinnwstr(frame.sub, row, col, cells.data(), cols);
-    std::string bytes(MB_LEN_MAX * static_cast<std::size_t>(cols) + 1, '\0');
-    const std::size_t n = wcstombs(&bytes[0], cells.data(), bytes.size());
-    current = field_index(field);
-    typed = n == static_cast<std::size_t>(-1) ? std::string() : bytes.substr(0, n);
+    form_driver(form.get(), REQ_VALIDATION);
+    current = field_index(current_field(form.get()));
 }
 
 void AddHostDialog::Resize()
 {
     Close();
-    set_field_buffer(fields[current], 0, typed.c_str());
     Start();
     ShowWindow();
 }
 
 void AddHostDialog::Close()
 {
-    frame.Close();
-    if (form) {
-        unpost_form(form);
-        free_form(form);
-        form = nullptr;
-    }
-    frame.DeleteWindows();
+    frame.Close(form);
 }
 
 void AddHostDialog::ShowWindow()
@@ -196,12 +233,12 @@ void AddHostDialog::ShowWindow()
     ShowTitle();
     ShowHintLabel();
     SetStatuslabel(status.c_str());
-    if (frame.scrn) {
+    if (WINDOW* win = frame.Window()) {
         for (int i = 0; i < 4; ++i)
-            mvwaddstr(frame.scrn, i + 1, 2, kLabels[i]);
+            mvwaddstr(win, i + 1, 2, kLabels[i]);
     }
     if (posted)
-        pos_form_cursor(form);
+        pos_form_cursor(form.get());
     frame.Refresh();
 }
 

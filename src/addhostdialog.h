@@ -3,12 +3,17 @@
 
 #include <form.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 
+#include "config.h"
 #include "dialogframe.h"
+#include "owned.h"
 
-// A form of four fields for a new host; Enter stores it in the user host
-// file, Esc leaves without storing.
+// A form of four fields for a host of the user host file: a new one, which
+// Enter appends, or one to edit, which Enter stores in place of its line.
+// Esc leaves without storing.
 class AddHostDialog {
 public:
     AddHostDialog();
@@ -17,7 +22,17 @@ public:
     AddHostDialog& operator=(const AddHostDialog&) = delete;
 
     void Initialize(const char* file);
+    // Edits the host that line number line of the file holds as old.
+    void Edit(const t_host& host, std::size_t line, const std::string& old);
+    // A host added now would not be listed: the list is full.
+    void SetListFull(bool full) { listFull = full; }
     int ShowDialog();
+    // What the next host menu says about it, if anything.
+    const std::string& Outcome() const { return outcome; }
+
+    // Whether the form can show the host's fields as they are, so that
+    // storing them again loses nothing.
+    static bool Fits(const t_host& host);
 
 private:
     void ShowWindow();
@@ -31,17 +46,24 @@ private:
     void GenerateForm();
     int Loop();
     bool Save();
+    void Drive(int request);
     void MoveToField(int request);
     void Remember();
 
     const char* filename;
     DialogFrame frame;
-    FORM* form;
-    FIELD* fields[5];
+    std::array<owned::Field, 4> owners;
+    FIELD* fields[5];    // the fields and a null, for the form
+    owned::Form form;    // declared after its fields: it goes first
     bool posted;         // false while the terminal is too small for the form
     int current;         // the field typed in, kept while there is no form
-    std::string typed;   // what that field shows, as of the last key
+    bool editing;
+    std::size_t editLine;
+    std::string editOld;
+    bool listFull;
+    std::string ready;   // the status label of every drawing pass
     std::string status;  // what the status label says in the next drawing pass
+    std::string outcome;
 };
 
 #endif

@@ -1,10 +1,16 @@
 #include "dialogframe.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "signals.h"
+#include "text.h"
 
 DialogFrame::DialogFrame(const t_frame_style& style)
-    : startPosX(0), startPosY(0), screenWidth(0), screenHeight(0), width(0), height(0),
-      scrn(nullptr), sub(nullptr), style(style)
+    : style(style), startPosX(0), startPosY(0), screenWidth(0), screenHeight(0), width(0), height(0)
 {
 }
 
@@ -51,10 +57,10 @@ WINDOW* DialogFrame::OpenWindow()
         ShowTooSmall();
         return nullptr;
     }
-    scrn = newwin(height, width, startPosY, startPosX);
+    scrn.reset(newwin(height, width, startPosY, startPosX));
     if (scrn)
-        sub = derwin(scrn, height - style.subRowsLess, width - 10, style.subTop, 1);
-    return scrn;
+        sub.reset(derwin(scrn.get(), height - style.subRowsLess, width - 10, style.subTop, 1));
+    return scrn.get();
 }
 
 void DialogFrame::ShowTooSmall()
@@ -76,7 +82,7 @@ void DialogFrame::ShowTooSmall()
 void DialogFrame::DrawBorder()
 {
     if (scrn)
-        box(scrn, 0, 0);
+        box(scrn.get(), 0, 0);
 }
 
 void DialogFrame::ShowTitle()
@@ -90,14 +96,15 @@ void DialogFrame::ShowHintLabel()
 {
     if (!scrn)
         return;
-    mvwprintw(scrn, height - 1, 4, "%s", style.hint);
+    WINDOW* win = scrn.get();
+    mvwprintw(win, height - 1, 4, "%s", style.hint);
     for (const t_frame_style::Hot& hot : style.hot) {
         if (!hot.letters)
             break;
         for (int i = 0; hot.letters[i]; ++i) {
             const int column = hot.column + i;
             if (column < width)
-                mvwaddch(scrn, height - 1, column,
+                mvwaddch(win, height - 1, column,
                          static_cast<chtype>(static_cast<unsigned char>(hot.letters[i])) | A_BOLD);
         }
     }
@@ -107,10 +114,15 @@ void DialogFrame::SetStatuslabel(const char* msg)
 {
     if (!scrn)
         return;
-    const int len = static_cast<int>(std::strlen(msg));
-    const int column = width - len - 8;
-    if (column >= 0)
-        mvwprintw(scrn, height - 1, column, "| %s |", msg);
+    // Placed by the columns it takes, and cut where it would reach the
+    // left border; a message may name a file, so nothing in it is raw.
+    std::string shown = text::Visible(msg);
+    const int room = width - 9;
+    if (room < 1)
+        return;
+    shown.resize(text::FitColumns(shown, room));
+    const int len = text::Width(shown);
+    mvwprintw(scrn.get(), height - 1, width - len - 8, "| %s |", shown.c_str());
 }
 
 void DialogFrame::Refresh()
@@ -120,7 +132,7 @@ void DialogFrame::Refresh()
     // The title on the standard screen goes out with the window, and the
     // window's cursor, where a form types, is the one left on the terminal.
     wnoutrefresh(stdscr);
-    wnoutrefresh(scrn);
+    wnoutrefresh(scrn.get());
     doupdate();
 }
 
@@ -130,17 +142,51 @@ void DialogFrame::ShowLastStatus(const char* msg)
     Refresh();
 }
 
-int DialogFrame::ReadKey()
+keys::t_key DialogFrame::ReadOne()
 {
-    return wgetch(stdscr);
+    // Where a character may take several bytes, the library puts them
+    // together; elsewhere every byte is a key of its own, so that a byte
+    // the locale cannot read never swallows the keys after it.
+    if (MB_CUR_MAX > 1) {
+        wint_t c;
+        const int kind = wget_wch(stdscr, &c);
+        if (kind == OK)
+            return keys::t_key{keys::t_key::CHAR, static_cast<int>(c), false};
+        if (kind == KEY_CODE_YES)
+            return keys::t_key{keys::t_key::CODE, static_cast<int>(c), false};
+    } else {
+        const int c = wgetch(stdscr);
+        if (c != ERR)
+            return keys::t_key{c >= KEY_MIN ? keys::t_key::CODE : keys::t_key::CHAR, c, false};
+    }
+    // No key: the read timed out, a signal cut it short, or the terminal
+    // is gone, and then every read fails at once.
+    signals::TerminalGone(STDIN_FILENO);
+    return keys::t_key{};
 }
 
-int DialogFrame::ReadWideKey(wint_t* key)
+keys::t_key DialogFrame::ReadKey()
 {
-    return wget_wch(stdscr, key);
+    keys::t_key key = ReadOne();
+    if (key.kind == keys::t_key::CHAR && key.value == 27 && !Leaving()) {
+        // What came with the Esc, within the escape delay, is already there.
+        timeout(0);
+        keys::t_key next = ReadOne();
+        timeout(KEY_TIMEOUT_MS);
+        if (next.kind != keys::t_key::NONE) {
+            next.alt = true;
+            return next;
+        }
+    }
+    return key;
 }
 
-void DialogFrame::Close()
+bool DialogFrame::Leaving() const
+{
+    return signals::Ending() != 0;
+}
+
+void DialogFrame::EndCurses()
 {
     clear();
     curs_set(1);
@@ -150,10 +196,6 @@ void DialogFrame::Close()
 
 void DialogFrame::DeleteWindows()
 {
-    if (sub)
-        delwin(sub);
-    if (scrn)
-        delwin(scrn);
-    sub = nullptr;
-    scrn = nullptr;
+    sub.reset();
+    scrn.reset();
 }

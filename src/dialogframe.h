@@ -2,7 +2,9 @@
 #define DIALOGFRAME_H
 
 #include <curses.h>
-#include <wchar.h>
+
+#include "keys.h"
+#include "owned.h"
 
 // What tells one dialog's frame from another's.
 struct t_frame_style {
@@ -17,9 +19,10 @@ struct t_frame_style {
 };
 
 // The frame that every dialog shares: curses mode on and off, the bounds of
-// the bordered window, the title, the hint bar, the status label and the
-// size check. A terminal too small for the frame gets a notice instead of
-// a window; then scrn and sub stay null and every drawing call is a no-op.
+// the bordered window, the title, the hint bar, the status label, the size
+// check and the key read. A terminal too small for the frame gets a notice
+// instead of a window; then there is no window and every drawing call is a
+// no-op.
 class DialogFrame {
 public:
     // How long a key read waits, so that a resize is never missed for long.
@@ -31,11 +34,15 @@ public:
 
     void Open();             // curses mode on; the dialog takes its bounds next
     void CalculateBounds();
-    bool Fits() const;
     bool SizeChanged() const;
     // Refreshes the standard screen and makes the window and its subwindow,
-    // or shows the notice when the terminal is too small. Returns scrn.
+    // or shows the notice when the terminal is too small. Returns the window.
     WINDOW* OpenWindow();
+    WINDOW* Window() const { return scrn.get(); }
+    WINDOW* Sub() const { return sub.get(); }
+    int Width() const { return width; }
+    int Height() const { return height; }
+
     void DrawBorder();
     void ShowTitle();
     void ShowHintLabel();
@@ -43,25 +50,39 @@ public:
     void Refresh();
     // A status text drawn just before the dialog leaves must reach the terminal.
     void ShowLastStatus(const char* msg);
-    int ReadKey();
-    // As ReadKey, for text: OK with a character, KEY_CODE_YES with a key code.
-    int ReadWideKey(wint_t* key);
-    void Close();            // curses mode off; the windows stay for the content's release
-    void DeleteWindows();
 
+    // One key, or none when the read timed out. Esc with a key at once is
+    // one Alt-key. A terminal that has gone, or a signal that ends the
+    // program, makes Leaving true: the dialog is to close at once.
+    keys::t_key ReadKey();
+    bool Leaving() const;
+
+    // Closes the screen: curses mode off, then the dialog's content (its
+    // menu or form), then the subwindow and the window, in that order.
+    template <typename Content>
+    void Close(Content& content)
+    {
+        EndCurses();
+        content.reset();
+        DeleteWindows();
+    }
+
+private:
+    bool Fits() const;
+    void ShowTooSmall();
+    void EndCurses();
+    void DeleteWindows();
+    keys::t_key ReadOne();
+
+    const t_frame_style& style;
     int startPosX;
     int startPosY;
     int screenWidth;
     int screenHeight;
     int width;
     int height;
-    WINDOW* scrn;
-    WINDOW* sub;
-
-private:
-    void ShowTooSmall();
-
-    const t_frame_style& style;
+    owned::Window scrn;
+    owned::Window sub;    // inside scrn, so declared after it: it goes first
 };
 
 #endif

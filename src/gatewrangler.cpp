@@ -1,5 +1,6 @@
 #include "gatewrangler.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,15 +10,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <unordered_map>
 
 #include "addhostdialog.h"
 #include "config.h"
 #include "helpdialog.h"
+#include "history.h"
 #include "hostmenu.h"
+#include "hoststore.h"
+#include "signals.h"
+#include "tmux.h"
 
 extern char** environ;
 
-Gatewrangler::Gatewrangler() : hostfile(""), userHostFile(""), helpFile("") {}
+Gatewrangler::Gatewrangler()
+    : hostfile(""), userHostFile(""), helpFile(""), sshConfig(false)
+{
+}
 
 Gatewrangler::~Gatewrangler() {}
 
@@ -36,6 +48,23 @@ void Gatewrangler::SetHelpFile(const char* file)
     helpFile = file;
 }
 
+void Gatewrangler::SetSshConfig(std::vector<sshconfig::t_file> files, std::string configFile)
+{
+    sshConfig = true;
+    sshFiles = std::move(files);
+    sshConfigFile = std::move(configFile);
+}
+
+void Gatewrangler::SetHistory(const std::string& path)
+{
+    history = path.empty() ? nullptr : std::make_unique<History>(path);
+}
+
+void Gatewrangler::SetRecentFirst(bool recent)
+{
+    state.recentFirst = recent;
+}
+
 namespace {
 
 void ReleaseLines(char** list, int size)
@@ -45,18 +74,111 @@ void ReleaseLines(char** list, int size)
     delete[] list;
 }
 
-// Keeps a failure on the screen until the user has read it.
+volatile sig_atomic_t interrupted = 0;
+
+void NoteInterrupt(int)
+{
+    interrupted = 1;
+}
+
+// Keeps a failure on the screen until the user has read it. Ctrl-C is an
+// Enter here; a terminal that has gone ends the wait.
 void WaitForEnter()
 {
     std::fputs("Press Enter to return to the menu.\n", stdout);
     std::fflush(stdout);
-    char c;
-    ssize_t n;
-    while ((n = read(STDIN_FILENO, &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
-        if (n == 1 && c == '\n')
-            break;
+    struct sigaction note = {}, old;
+    note.sa_handler = NoteInterrupt;
+    sigemptyset(&note.sa_mask);
+    interrupted = 0;
+    sigaction(SIGINT, &note, &old);
+    for (;;) {
+        char c;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 1 && c != '\n')
+            continue;
+        if (n < 0 && errno == EINTR && !interrupted && !signals::Ending())
+            continue;
+        break;
+    }
+    sigaction(SIGINT, &old, nullptr);
+}
+
+// Whether the child is stopped now, rather than stopped and resumed since.
+bool StillStopped(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The state follows the command's name, which ends with the last ")".
+    const std::size_t close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() &&
+           (all[close + 2] == 'T' || all[close + 2] == 't');
+}
+
+// Waits for the child to end. When it stops itself, the launcher stops
+// too, so that the shell gets its terminal back; when the launcher goes on,
+// the child goes on with it.
+void WaitFor(pid_t pid, int* status)
+{
+    for (;;) {
+        if (waitpid(pid, status, WUNTRACED) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (!WIFSTOPPED(*status))
+            return;
+        // Stopped with us, by the terminal's Ctrl-Z, and resumed with us:
+        // nothing to do. Stopped on its own: stop as well.
+        if (StillStopped(pid)) {
+            raise(SIGTSTP);
+            kill(pid, SIGCONT);
+        }
     }
 }
+
+// While the client runs and while its failure waits for Enter, Ctrl-C and
+// Ctrl-\ are the client's, and Ctrl-Z stops the launcher with the client:
+// the curses library's stop handler would repaint its screen over the
+// client on resume.
+class ClientSignals {
+public:
+    ClientSignals()
+    {
+        struct sigaction ignore = {}, fallback = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGINT, &ignore, &int_);
+        sigaction(SIGQUIT, &ignore, &quit_);
+        sigaction(SIGTSTP, &fallback, &tstp_);
+        sigset_t child;
+        sigemptyset(&child);
+        sigaddset(&child, SIGCHLD);
+        sigprocmask(SIG_BLOCK, &child, &mask_);
+    }
+    ~ClientSignals()
+    {
+        sigprocmask(SIG_SETMASK, &mask_, nullptr);
+        sigaction(SIGTSTP, &tstp_, nullptr);
+        sigaction(SIGQUIT, &quit_, nullptr);
+        sigaction(SIGINT, &int_, nullptr);
+    }
+    ClientSignals(const ClientSignals&) = delete;
+    ClientSignals& operator=(const ClientSignals&) = delete;
+
+    // The prompt after the client: Ctrl-C and Ctrl-\ act as in the menu.
+    void Prompt()
+    {
+        sigaction(SIGINT, &int_, nullptr);
+        sigaction(SIGQUIT, &quit_, nullptr);
+    }
+
+private:
+    struct sigaction int_, quit_, tstp_;
+    sigset_t mask_;
+};
 
 } // namespace
 
@@ -69,34 +191,44 @@ void Gatewrangler::Run()
             hosts.Initialize(hostfile);
             if (userHostFile[0] != '\0')
                 hosts.AppendList(userHostFile);
+            const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
+            if (sshConfig)
+                hosts.AppendSshConfig(sshFiles, sshConfigFile);
             std::vector<std::string> cmd;
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
-            HostMenu scrn(list, size);
-            const int result = scrn.ShowDialog();
-            switch (result) {
-            case RESULT_EXIT:
-                leave = true;
-                break;
-            case RESULT_REFRESH:
-            case RESULT_RESIZE:
-                break;
-            case RESULT_ADD_HOST:
-                AddHost();
-                break;
-            case RESULT_HELP:
-                ShowHelp();
-                break;
-            default:
-                if (size > 0) {
-                    hosts.GetSshCommandById(cmd, result);
-                    Action(cmd);
+            {
+                HostMenu scrn(list, size, state, Actions(hosts));
+                const int result = scrn.ShowDialog();
+                if (result != RESULT_RESIZE)
+                    state.marks.clear();
+                switch (signals::Ending() ? RESULT_REFRESH : result) {
+                case RESULT_EXIT:
+                    leave = true;
+                    break;
+                case RESULT_REFRESH:
+                case RESULT_RESIZE:
+                    break;
+                case RESULT_ADD_HOST:
+                    AddHost(listFull);
+                    break;
+                case RESULT_HELP:
+                    ShowHelp();
+                    break;
+                case RESULT_EDIT_HOST:
+                    EditHost(hosts, state.chosen);
+                    break;
+                default:
+                    if (size > 0)
+                        Connect(hosts, result);
+                    break;
                 }
-                break;
             }
             cmd.clear();
             ReleaseLines(list, size);
         }
+        if (signals::Ending())
+            std::exit(signals::Ending());
         if (leave) {
             std::system("clear");
             std::exit(0);
@@ -111,11 +243,50 @@ void Gatewrangler::ShowHelp()
     help.ShowDialog();
 }
 
-void Gatewrangler::AddHost()
+void Gatewrangler::AddHost(bool listFull)
 {
     AddHostDialog dlg;
     dlg.Initialize(userHostFile);
+    dlg.SetListFull(listFull);
     dlg.ShowDialog();
+    state.status = dlg.Outcome();
+}
+
+void Gatewrangler::EditHost(Config& hosts, int index)
+{
+    if (index < 0 || index >= hosts.Count())
+        return;
+    // Fields the form cannot show as they are would be stored changed.
+    if (!AddHostDialog::Fits(hosts.Host(index))) {
+        state.status = "Host " + std::to_string(index) + " does not fit the form";
+        return;
+    }
+    AddHostDialog dlg;
+    dlg.Initialize(userHostFile);
+    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), hosts.LineOf(index));
+    dlg.ShowDialog();
+}
+
+void Gatewrangler::Connect(Config& hosts, int index)
+{
+    const std::string refusal = hosts.Refusal(index);
+    if (!refusal.empty()) {
+        std::system("clear");
+        std::printf("%s\n", refusal.c_str());
+        ClientSignals during;
+        during.Prompt();
+        WaitForEnter();
+        return;
+    }
+    // A history that cannot be written never stops a connection; the next
+    // menu says so.
+    state.status = Remember(hosts, index);
+    std::vector<std::string> cmd;
+    hosts.GetSshCommandById(cmd, index);
+    Action(cmd);
+    // A terminal that went away while the client had it ends us now.
+    if (!signals::Ending())
+        signals::TerminalGone(STDIN_FILENO);
 }
 
 void Gatewrangler::Action(const std::vector<std::string>& cmd)
@@ -129,51 +300,135 @@ void Gatewrangler::Action(const std::vector<std::string>& cmd)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
-    // While the client runs, Ctrl-C and Ctrl-\ are its own business; the
-    // client itself starts with the dispositions and mask we had before.
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInt, oldQuit;
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
-    sigset_t childMask, oldMask;
-    sigemptyset(&childMask);
-    sigaddset(&childMask, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &childMask, &oldMask);
-
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    if (oldInt.sa_handler != SIG_IGN)
-        sigaddset(&defaults, SIGINT);
-    if (oldQuit.sa_handler != SIG_IGN)
-        sigaddset(&defaults, SIGQUIT);
+    ClientSignals during;
+    // The client starts with the dispositions and the mask the launcher got.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &oldMask);
+    posix_spawnattr_setsigdefault(&attr, &signals::ChildDefaults());
+    posix_spawnattr_setsigmask(&attr, &signals::StartMask());
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     pid_t pid;
     const int err = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     int status = 0;
-    if (err == 0) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
-    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    if (err == 0)
+        WaitFor(pid, &status);
 
     // The client's own failures (unknown host, refused, denied) end with
     // 255; keep them readable. Any other status is the remote side's.
-    if (err != 0) {
+    const bool failed = err != 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 255);
+    if (!failed || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
+        return;
+    if (err != 0)
         std::fprintf(stdout, "Cannot start %s: %s\n", argv[0], std::strerror(err));
-        WaitForEnter();
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 255) {
+    else
         std::fprintf(stdout, "Connection failed: %s exited with status 255.\n", argv[0]);
-        WaitForEnter();
+    during.Prompt();
+    WaitForEnter();
+}
+
+t_menu_actions Gatewrangler::Actions(Config& hosts)
+{
+    t_menu_actions actions;
+    actions.editable.resize(static_cast<std::size_t>(hosts.Count()));
+    for (int i = 0; i < hosts.Count(); ++i)
+        actions.editable[static_cast<std::size_t>(i)] = hosts.SourceOf(i) == Config::Source::USER_HOST_FILE;
+    actions.recent = [this, &hosts] { return RecentOrder(hosts); };
+    actions.deleteHost = [this, &hosts](int index) {
+        return hoststore::Delete(userHostFile, hosts.LineNumberOf(index), hosts.LineOf(index));
+    };
+    actions.openWindows = [this, &hosts](const std::vector<int>& chosen, std::string& status) {
+        return OpenWindows(hosts, chosen, status);
+    };
+    return actions;
+}
+
+bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status)
+{
+    if (!tmux::Inside()) {
+        status = "Not in tmux";
+        return false;
     }
+    std::vector<std::vector<std::string>> cmds;
+    for (int index : chosen) {
+        const std::string refusal = hosts.Refusal(index);
+        if (!refusal.empty()) {
+            status = "Host " + std::to_string(index) + ": an option from a file others can change";
+            return false;
+        }
+        cmds.emplace_back();
+        hosts.GetSshCommandById(cmds.back(), index);
+    }
+    const std::string name = hosts.Host(chosen.front()).name;
+    const std::string why = chosen.size() == 1
+                                ? tmux::OpenWindow(name, cmds.front())
+                                : tmux::OpenPanes(name + "+" + std::to_string(chosen.size() - 1), cmds);
+    if (!why.empty()) {
+        status = why;
+        return false;
+    }
+    std::string unsaved;
+    for (int index : chosen) {
+        const std::string why = Remember(hosts, index);
+        if (!why.empty())
+            unsaved = "; " + why;
+    }
+    status = (chosen.size() == 1 ? "Opened window " + name
+                                 : "Opened " + std::to_string(chosen.size()) + " panes") + unsaved;
+    return true;
+}
+
+std::string Gatewrangler::SourceOf(const Config& hosts, int index) const
+{
+    if (hosts.SourceOf(index) == Config::Source::SSH_CONFIG)
+        return "ssh-config:" + sshConfigFile;
+    // The same file by whatever path it was named.
+    const std::string& path = hosts.PathOf(index);
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+std::string Gatewrangler::Remember(Config& hosts, int index)
+{
+    if (!history)
+        return std::string();
+    return history->Add(SourceOf(hosts, index), hosts.LineOf(index),
+                        static_cast<long long>(std::time(nullptr)));
+}
+
+std::vector<int> Gatewrangler::RecentOrder(const Config& hosts) const
+{
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(hosts.Count()));
+    if (!history || !history->Load() || history->Entries().empty()) {
+        for (int i = 0; i < hosts.Count(); ++i)
+            order.push_back(i);
+        return order;
+    }
+    std::unordered_map<std::string, std::size_t> rank;
+    const auto& entries = history->Entries();
+    for (std::size_t r = 0; r < entries.size(); ++r)
+        rank.emplace(entries[r].source + '\0' + entries[r].line, r);
+    std::vector<std::pair<std::size_t, int>> ranked;
+    std::vector<int> rest;
+    // Paths are resolved once per file, not once per host.
+    std::unordered_map<std::string, std::string> sources;
+    for (int i = 0; i < hosts.Count(); ++i) {
+        const std::string file =
+            std::to_string(static_cast<int>(hosts.SourceOf(i))) + hosts.PathOf(i);
+        auto it = sources.find(file);
+        if (it == sources.end())
+            it = sources.emplace(file, SourceOf(hosts, i)).first;
+        const auto found = rank.find(it->second + '\0' + hosts.LineOf(i));
+        if (found != rank.end())
+            ranked.emplace_back(found->second, i);
+        else
+            rest.push_back(i);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& r : ranked)
+        order.push_back(r.second);
+    order.insert(order.end(), rest.begin(), rest.end());
+    return order;
 }

@@ -1,8 +1,15 @@
 #ifndef GATEWRANGLER_H
 #define GATEWRANGLER_H
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "menustate.h"
+#include "sshconfig.h"
+
+class Config;
+class History;
 
 // Host menu results. Every other value is a host index, so indexes stay
 // below the smallest code (see Config::MAX_HOSTS).
@@ -11,7 +18,8 @@ enum {
     RESULT_REFRESH = 10020,
     RESULT_RESIZE = 10030,
     RESULT_ADD_HOST = 10050,
-    RESULT_HELP = 10060
+    RESULT_HELP = 10060,
+    RESULT_EDIT_HOST = 10070 // the host is the menu state's chosen one
 };
 
 class Gatewrangler {
@@ -19,7 +27,8 @@ public:
     Gatewrangler();
     ~Gatewrangler();
 
-    // The loop of passes; it never returns, the process ends on RESULT_EXIT.
+    // The loop of passes; it never returns: the process ends on
+    // RESULT_EXIT, or with the status of a signal or a terminal gone.
     [[noreturn]] void Run();
     // Starts the ssh client with cmd and returns when it has ended.
     void Action(const std::vector<std::string>& cmd);
@@ -27,17 +36,35 @@ public:
     void SetHostFile(const char* file);
     void SetUserHostFile(const char* file);
     void SetHelpFile(const char* file);
+    // The client configuration's hosts: files to read, and the -F file, if one.
+    void SetSshConfig(std::vector<sshconfig::t_file> files, std::string configFile);
+    // Where the history is kept; "" for none at all.
+    void SetHistory(const std::string& path);
+    void SetRecentFirst(bool recent);
 
     // Progress texts of every class go here; nothing is written anywhere.
     static void Log(const char* msg) { (void)msg; }
 
 private:
     void ShowHelp();
-    void AddHost();
+    void AddHost(bool listFull);
+    void EditHost(Config& hosts, int index);
+    void Connect(Config& hosts, int index);
+    t_menu_actions Actions(Config& hosts);
+    bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);
+    std::string Remember(Config& hosts, int index);
+    std::string SourceOf(const Config& hosts, int index) const;
+    std::vector<int> RecentOrder(const Config& hosts) const;
 
     const char* hostfile;
     const char* userHostFile;
     const char* helpFile;
+    bool sshConfig;
+    std::vector<sshconfig::t_file> sshFiles;
+    std::string sshConfigFile;
+    std::unique_ptr<History> history;
+    // What carries from one menu to the next.
+    t_menu_state state;
 };
 
 #endif

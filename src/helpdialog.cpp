@@ -15,19 +15,11 @@ const char kEntryName[] = "# ";
 
 } // namespace
 
-HelpDialog::HelpDialog()
-    : filename("manual"), frame(kHelpFrame), size(0), menu(nullptr), menu_items(nullptr)
-{
-}
+HelpDialog::HelpDialog() : filename("manual"), frame(kHelpFrame), size(0) {}
 
 HelpDialog::~HelpDialog()
 {
     Gatewrangler::Log("Destory help dialog");
-    for (int i = 0; i < size; ++i)
-        free_item(menu_items[i]);
-    delete[] menu_items;
-    for (char* text : texts)
-        delete[] text;
 }
 
 void HelpDialog::Initialize(const char* file)
@@ -35,23 +27,25 @@ void HelpDialog::Initialize(const char* file)
     Gatewrangler::Log("Read manual");
     filename = file;
     std::vector<std::string> lines;
-    if (!HelpFile::Read(filename, lines))
+    if (!helpfile::Read(filename, lines))
         Gatewrangler::Log("Manual not found!");
     texts.reserve(lines.size());
     for (const std::string& line : lines) {
-        char* text = new char[line.size() + 1];
-        std::memcpy(text, line.c_str(), line.size() + 1);
-        texts.push_back(text);
+        texts.emplace_back(new char[line.size() + 1]);
+        std::memcpy(texts.back().get(), line.c_str(), line.size() + 1);
     }
     GenerateMenu(texts);
 }
 
-void HelpDialog::GenerateMenu(std::vector<char*>& items)
+void HelpDialog::GenerateMenu(std::vector<std::unique_ptr<char[]>>& entries)
 {
-    size = static_cast<int>(items.size());
-    menu_items = new ITEM*[size + 1]();
-    for (int i = 0; i < size; ++i)
-        menu_items[i] = new_item(kEntryName, items[i]);
+    size = static_cast<int>(entries.size());
+    items.reserve(entries.size());
+    for (const auto& text : entries) {
+        items.emplace_back(new_item(kEntryName, text.get()));
+        menu_items.push_back(items.back().get());
+    }
+    menu_items.push_back(nullptr);
 }
 
 int HelpDialog::ShowDialog()
@@ -77,12 +71,12 @@ void HelpDialog::OpenMenu()
 {
     if (!frame.OpenWindow())
         return;
-    menu = new_menu(menu_items);
-    set_menu_win(menu, frame.scrn);
-    set_menu_sub(menu, frame.sub);
-    set_menu_format(menu, frame.height - 2, 1);
-    set_menu_mark(menu, "");
-    post_menu(menu);
+    menu.reset(new_menu(menu_items.data()));
+    set_menu_win(menu.get(), frame.Window());
+    set_menu_sub(menu.get(), frame.Sub());
+    set_menu_format(menu.get(), frame.Height() - 2, 1);
+    set_menu_mark(menu.get(), "");
+    post_menu(menu.get());
     ShowWindow();
 }
 
@@ -90,33 +84,33 @@ int HelpDialog::Loop()
 {
     OpenMenu();
     for (;;) {
+        if (frame.Leaving())
+            return 0;
         if (frame.SizeChanged())
             Resize();
-        const int key = frame.ReadKey();
-        switch (key) {
-        case ERR: // the read timed out: no key
+        const keys::t_key key = frame.ReadKey();
+        if (key.kind == keys::t_key::NONE) // the read timed out: no key
             continue;
-        case 'q':
+        switch (keys::Lookup(keys::Dialog::HELP, key)) {
+        case keys::Action::QUIT:
             frame.ShowLastStatus("Quiting...");
             return 0;
-        case KEY_UP:
-        case 'k':
+        case keys::Action::UP:
             OneStepUp();
             break;
-        case KEY_DOWN:
-        case 'j':
+        case keys::Action::DOWN:
             OneStepDown();
             break;
-        case KEY_HOME:
+        case keys::Action::FIRST:
             First();
             break;
-        case KEY_END:
+        case keys::Action::LAST:
             Last();
             break;
-        case KEY_PPAGE:
+        case keys::Action::PAGE_UP:
             PageUp();
             break;
-        case KEY_NPAGE:
+        case keys::Action::PAGE_DOWN:
             PageDown();
             break;
         default:
@@ -136,13 +130,7 @@ void HelpDialog::Resize()
 
 void HelpDialog::Close()
 {
-    frame.Close();
-    if (menu) {
-        unpost_menu(menu);
-        free_menu(menu);
-        menu = nullptr;
-    }
-    frame.DeleteWindows();
+    frame.Close(menu);
 }
 
 void HelpDialog::ShowWindow()
@@ -171,30 +159,30 @@ void HelpDialog::SetStatuslabel(const char* msg)
 
 void HelpDialog::OneStepUp()
 {
-    menu_driver(menu, REQ_UP_ITEM);
+    menu_driver(menu.get(), REQ_UP_ITEM);
 }
 
 void HelpDialog::OneStepDown()
 {
-    menu_driver(menu, REQ_DOWN_ITEM);
+    menu_driver(menu.get(), REQ_DOWN_ITEM);
 }
 
 void HelpDialog::PageUp()
 {
-    menu_driver(menu, REQ_SCR_UPAGE);
+    menu_driver(menu.get(), REQ_SCR_UPAGE);
 }
 
 void HelpDialog::PageDown()
 {
-    menu_driver(menu, REQ_SCR_DPAGE);
+    menu_driver(menu.get(), REQ_SCR_DPAGE);
 }
 
 void HelpDialog::First()
 {
-    menu_driver(menu, REQ_FIRST_ITEM);
+    menu_driver(menu.get(), REQ_FIRST_ITEM);
 }
 
 void HelpDialog::Last()
 {
-    menu_driver(menu, REQ_LAST_ITEM);
+    menu_driver(menu.get(), REQ_LAST_ITEM);
 }

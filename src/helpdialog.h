@@ -3,9 +3,11 @@
 
 #include <menu.h>
 
+#include <memory>
 #include <vector>
 
 #include "dialogframe.h"
+#include "owned.h"
 
 // Pages through the help file, one menu entry a line, until q.
 class HelpDialog {
@@ -27,7 +29,7 @@ private:
     void ShowTitle();
     void ShowHintLabel();
     void SetStatuslabel(const char* msg);
-    void GenerateMenu(std::vector<char*>& items);
+    void GenerateMenu(std::vector<std::unique_ptr<char[]>>& items);
     void OneStepUp();
     void OneStepDown();
     void PageUp();
@@ -40,9 +42,10 @@ private:
     const char* filename;
     DialogFrame frame;
     int size;
-    MENU* menu;
-    ITEM** menu_items;
-    std::vector<char*> texts; // the entries' texts, which the items only point at
+    std::vector<std::unique_ptr<char[]>> texts; // the entries' texts, which the items only point at
+    std::vector<owned::Item> items;
+    std::vector<ITEM*> menu_items;              // the items and a null, for the menu
+    owned::Menu menu;                           // declared after its items: it goes first
 };
 
 #endif

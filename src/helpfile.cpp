@@ -1,11 +1,14 @@
 #include "helpfile.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "linereader.h"
-#include "textcut.h"
+#include "text.h"
 
-bool HelpFile::Read(const char* path, std::vector<std::string>& lines)
+namespace helpfile {
+
+bool Read(const char* path, std::vector<std::string>& lines)
 {
     // Only so much of a line can be shown: what the tabs leave after
     // expanding to at most MAX_LINE bytes.
@@ -18,28 +21,31 @@ bool HelpFile::Read(const char* path, std::vector<std::string>& lines)
                             });
 }
 
-std::string HelpFile::Clean(const char* line, std::size_t len)
+std::string Clean(const char* line, std::size_t len)
 {
     if (len > 0 && line[len - 1] == '\r')
         --len;
     // The menu only shows text up to a NUL.
     if (const void* nul = std::memchr(line, '\0', len))
         len = static_cast<const char*>(nul) - line;
+    const std::string_view in(line, len);
     std::string shown;
     shown.reserve(len);
     int column = 0;
-    for (std::size_t i = 0; i < len && shown.size() <= MAX_LINE; ++i) {
-        const char c = line[i];
-        if (c == '\t') {
+    for (std::size_t pos = 0; pos < in.size() && shown.size() <= MAX_LINE;) {
+        const text::t_char c = text::Next(in.substr(pos));
+        if (in[pos] == '\t') {
             do {
                 shown += ' ';
             } while (++column % TAB_STOP != 0);
-            continue;
+        } else {
+            shown += text::Visible(in.substr(pos, c.length));
+            column += c.width;
         }
-        shown += c;
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++column;
+        pos += c.length;
     }
-    shown.resize(CutLength(shown.data(), shown.size(), MAX_LINE));
+    shown.resize(text::CutBytes(shown, MAX_LINE));
     return shown;
 }
+
+} // namespace helpfile

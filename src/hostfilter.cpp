@@ -18,25 +18,32 @@ HostFilter::HostFilter(const std::string& text)
         std::size_t end = text.find(' ', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string word = text.substr(pos, end - pos);
-        for (char& c : word)
-            c = Lower(c);
+        std::string word;
+        AppendLowered(word, std::string_view(text).substr(pos, end - pos));
         words.push_back(std::move(word));
         pos = end;
     }
 }
 
+void HostFilter::AppendLowered(std::string& out, std::string_view line)
+{
+    const std::size_t at = out.size();
+    out.append(line);
+    for (std::size_t i = at; i < out.size(); ++i)
+        out[i] = Lower(out[i]);
+}
+
 bool HostFilter::Matches(const char* line) const
 {
-    if (words.empty())
-        return true;
-    // Menu lines fit a 255-byte buffer; anything longer is cut here too.
-    char lowered[256];
-    std::size_t len = 0;
-    for (; len < sizeof lowered && line[len]; ++len)
-        lowered[len] = Lower(line[len]);
+    std::string lowered;
+    AppendLowered(lowered, line);
+    return MatchesLowered(lowered);
+}
+
+bool HostFilter::MatchesLowered(std::string_view lowered) const
+{
     for (const std::string& word : words) {
-        if (!memmem(lowered, len, word.data(), word.size()))
+        if (!memmem(lowered.data(), lowered.size(), word.data(), word.size()))
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #define HOSTFILTER_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The find line's rule: a menu line matches when it contains every
@@ -10,6 +11,9 @@ class HostFilter {
 public:
     explicit HostFilter(const std::string& text);
     bool Matches(const char* line) const;
+    // The same for a line already in lower case, which is quicker.
+    bool MatchesLowered(std::string_view lowered) const;
+    static void AppendLowered(std::string& out, std::string_view line);
 
 private:
     std::vector<std::string> words; // in lower case

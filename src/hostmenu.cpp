@@ -1,14 +1,11 @@
 #include "hostmenu.h"
 
-#include <climits>
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
-#include <cwchar>
-#include <cwctype>
+#include <numeric>
 
 #include "gatewrangler.h"
-#include "hostfilter.h"
-#include "menuwindow.h"
+#include "menustretch.h"
 
 namespace {
 
@@ -17,39 +14,25 @@ const t_frame_style kHostMenuFrame = {
     {{7, "q"}, {15, "r"}, {26, "Return"}, {41, "h"}},
 };
 
+const char kReady[] = "Ready";
+const char kRecentFirst[] = "Recent first";
+
 } // namespace
 
-HostMenu::HostMenu(char**& items, int size)
-    : frame(kHostMenuFrame), size(size), menu(nullptr), menu_items(nullptr),
-      itemsFreed(false), lines(items), finding(false), first(0)
+HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions)
+    : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)),
+      find(items, size), fileOrder(static_cast<std::size_t>(size)), recentMade(false), first(0),
+      // The menu aligns the lines after the widest name it holds; it holds a
+      // stretch of the list, so every name is as wide as the widest of all.
+      nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
 {
-    menu_items = new ITEM*[size + 1]();
-    itemNames.reserve(size);
-    // The menu aligns the lines after the widest name it holds; it holds a
-    // stretch of the list, so every name is as wide as the widest of all.
-    const std::size_t widest = std::to_string(size > 0 ? size - 1 : 0).size() + 2;
-    for (int i = 0; i < size; ++i) {
-        std::string name = std::to_string(i) + ": ";
-        name.resize(widest, ' ');
-        itemNames.push_back(ToCharArray(name));
-        menu_items[i] = new_item(itemNames.back(), items[i]);
-        // An item's index is its place in the menu shown, which the find
-        // line narrows; the host index stays with the item itself.
-        set_item_userptr(menu_items[i], reinterpret_cast<void*>(static_cast<intptr_t>(i)));
-    }
+    std::iota(fileOrder.begin(), fileOrder.end(), 0);
     Initialize();
 }
 
 HostMenu::~HostMenu()
 {
     Gatewrangler::Log("Destory host menu");
-    if (!itemsFreed) {
-        for (int i = 0; i < size; ++i)
-            free_item(menu_items[i]);
-    }
-    delete[] menu_items;
-    for (char* name : itemNames)
-        delete[] name;
 }
 
 int HostMenu::ShowDialog()
@@ -77,127 +60,179 @@ int HostMenu::Loop()
     if (frame.OpenWindow()) {
         // Every setting made with items connected measures them all again,
         // so the items come last.
-        menu = new_menu(nullptr);
-        set_menu_win(menu, frame.scrn);
-        set_menu_sub(menu, frame.sub);
-        set_menu_mark(menu, " * ");
-        list.assign(menu_items, menu_items + size);
-        Place(0, 0);
+        menu.reset(new_menu(nullptr));
+        set_menu_win(menu.get(), frame.Window());
+        set_menu_sub(menu.get(), frame.Sub());
+        set_menu_mark(menu.get(), " * ");
+        if (state.finding)
+            OpenFind(state.findText);
+        else
+            Show(Order(), -1);
     }
 
-    const char* status = size == 0 ? "No hosts found" : "Ready";
+    if (!state.status.empty())
+        status = state.status;
+    else if (size == 0)
+        status = "No hosts found";
+    else
+        status = Label();
+    state.status.clear();
     bool draw = true;
     for (;;) {
         if (draw) {
             ShowMenu(status);
-            status = "Ready";
+            status = Label();
         }
-        if (frame.SizeChanged())
+        if (frame.Leaving())
+            return RESULT_EXIT;
+        if (frame.SizeChanged()) {
+            // The find line is open again at the new size, as it was; on a
+            // terminal too small for a menu it waits for one.
+            if (menu) {
+                state.finding = find.IsOpen();
+                state.findText = find.Text();
+            }
             return RESULT_RESIZE;
-        wint_t key;
-        const int kind = frame.ReadWideKey(&key);
+        }
+        const keys::t_key key = frame.ReadKey();
         // A read that timed out is no key: nothing changes.
-        draw = kind != ERR;
+        draw = key.kind != keys::t_key::NONE;
         if (!draw)
             continue;
-        const int result = finding ? FindKey(kind, key) : MenuKey(kind, key);
-        if (result != KEEP_GOING)
+        const int result = find.IsOpen() ? FindKey(key) : MenuKey(key);
+        if (result != KEEP_GOING) {
+            state.finding = false;
+            state.findText.clear();
             return result;
+        }
     }
 }
 
-// The keys that move in the list, in both modes; j and k only where they
-// are no text. True when key was one of them.
-bool HostMenu::MoveKey(int kind, wint_t key, bool letters)
+// The keys that move in the list, in both modes.
+bool HostMenu::MoveKey(keys::Action action)
 {
-    if (kind == KEY_CODE_YES) {
-        switch (key) {
-        case KEY_DOWN:
-            OneStepDown();
-            return true;
-        case KEY_UP:
-            OneStepUp();
-            return true;
-        case KEY_NPAGE:
-            PageDown();
-            return true;
-        case KEY_PPAGE:
-            PageUp();
-            return true;
-        case KEY_HOME:
-            First();
-            return true;
-        case KEY_END:
-            Last();
-            return true;
-        }
-    } else if (letters && (key == 'j' || key == 'k')) {
-        if (key == 'j')
-            OneStepDown();
-        else
-            OneStepUp();
+    switch (action) {
+    case keys::Action::UP:
+        OneStepUp();
         return true;
+    case keys::Action::DOWN:
+        OneStepDown();
+        return true;
+    case keys::Action::PAGE_UP:
+        PageUp();
+        return true;
+    case keys::Action::PAGE_DOWN:
+        PageDown();
+        return true;
+    case keys::Action::FIRST:
+        First();
+        return true;
+    case keys::Action::LAST:
+        Last();
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
-int HostMenu::MenuKey(int kind, wint_t key)
+int HostMenu::MenuKey(keys::t_key key)
 {
-    if (MoveKey(kind, key, true))
+    const keys::Action action = keys::Lookup(keys::Dialog::HOST_MENU, key);
+    if (MoveKey(action))
         return KEEP_GOING;
-    if (kind == OK) {
-        switch (key) {
-        case '\n':
-            // Without a menu on screen there is nothing to choose.
-            if (menu)
-                return Leave("Connecting...", GetItem());
-            return KEEP_GOING;
-        case 'a':
-            return Leave("Add host...", RESULT_ADD_HOST);
-        case 'h':
-            return Leave("Help...", RESULT_HELP);
-        case 'q':
-            return Leave("Quiting...", RESULT_EXIT);
-        case 'r':
-            return Leave("Refreshing...", RESULT_REFRESH);
-        case '/':
-            if (menu)
-                OpenFind();
-            return KEEP_GOING;
+    // Keys that act on a host need a menu on screen to choose it from.
+    const int host = menu ? GetItem() : -1;
+    switch (action) {
+    case keys::Action::CONNECT:
+        if (menu)
+            return Leave("Connecting...", host);
+        break;
+    case keys::Action::ADD_HOST:
+        return Leave("Add host...", RESULT_ADD_HOST);
+    case keys::Action::HELP:
+        return Leave("Help...", RESULT_HELP);
+    case keys::Action::QUIT:
+        return Leave("Quiting...", RESULT_EXIT);
+    case keys::Action::REFRESH:
+        return Leave("Refreshing...", RESULT_REFRESH);
+    case keys::Action::FIND:
+        if (menu)
+            OpenFind(std::string());
+        break;
+    case keys::Action::SORT:
+        if (menu) {
+            state.recentFirst = !state.recentFirst;
+            Show(Order(), -1);
+            status = state.recentFirst ? kRecentFirst : "File order";
         }
+        break;
+    case keys::Action::EDIT_HOST:
+        if (host < 0)
+            break;
+        if (!actions.editable.at(static_cast<std::size_t>(host))) {
+            status = "Host " + std::to_string(host) + " is read-only";
+            break;
+        }
+        state.chosen = host;
+        return Leave("Edit host...", RESULT_EDIT_HOST);
+    case keys::Action::DELETE_HOST:
+        if (host < 0)
+            break;
+        if (!actions.editable.at(static_cast<std::size_t>(host))) {
+            status = "Host " + std::to_string(host) + " is read-only";
+            break;
+        }
+        if (Confirm("Delete host " + std::to_string(host) + "? y/n")) {
+            const std::string why = actions.deleteHost ? actions.deleteHost(host) : "Not deleted";
+            if (why.empty())
+                return RESULT_REFRESH;
+            status = why;
+        } else if (!frame.Leaving()) {
+            status = "Not deleted";
+        }
+        break;
+    case keys::Action::MARK:
+        if (host >= 0)
+            Mark(host);
+        break;
+    case keys::Action::WINDOW:
+        if (host >= 0)
+            OpenWindows({host}, false);
+        break;
+    case keys::Action::WINDOWS:
+        if (host >= 0)
+            OpenWindows(state.marks.empty() ? std::vector<int>{host} : state.marks, true);
+        break;
+    default:
+        refresh();
+        break;
     }
-    refresh();
     return KEEP_GOING;
 }
 
-int HostMenu::FindKey(int kind, wint_t key)
+int HostMenu::FindKey(keys::t_key key)
 {
-    if (MoveKey(kind, key, false))
+    const keys::Action action = keys::Lookup(keys::Dialog::FIND_LINE, key);
+    if (MoveKey(action))
         return KEEP_GOING;
-    const bool enter = kind == OK ? key == '\n' || key == '\r' : key == KEY_ENTER;
-    const bool backspace = kind == OK ? key == 127 || key == 8 : key == KEY_BACKSPACE;
-    if (enter) {
-        if (current_item(menu))
+    switch (action) {
+    case keys::Action::CONNECT:
+        if (current_item(menu.get()))
             return Leave("Connecting...", GetItem());
-    } else if (backspace) {
-        if (!findText.empty()) {
-            // Drop the last character, with all the bytes it took.
-            std::size_t end = findText.size() - 1;
-            while (end > 0 && (static_cast<unsigned char>(findText[end]) & 0xC0) == 0x80)
-                --end;
-            findText.erase(end);
-            Narrow();
-        }
-    } else if (kind == OK && key == 27) { // Esc
+        break;
+    case keys::Action::ERASE:
+        if (find.Erase())
+            Show(find.Narrow(Order()), -1);
+        break;
+    case keys::Action::CANCEL:
         CloseFind();
-    } else if (kind == OK && iswprint(key)) {
-        char bytes[MB_LEN_MAX];
-        mbstate_t state{};
-        const std::size_t n = wcrtomb(bytes, static_cast<wchar_t>(key), &state);
-        if (n != static_cast<std::size_t>(-1)) {
-            findText.append(bytes, n);
-            Narrow();
+        break;
+    default:
+        if (keys::IsText(key)) {
+            find.Type(key.value);
+            Show(find.Narrow(Order()), -1);
         }
+        break;
     }
     return KEEP_GOING;
 }
@@ -208,85 +243,147 @@ int HostMenu::Leave(const char* status, int result)
     return result;
 }
 
-void HostMenu::OpenFind()
+const std::vector<int>& HostMenu::Order()
 {
-    finding = true;
-    findText.clear();
-    Narrow();
+    if (!state.recentFirst)
+        return fileOrder;
+    if (!recentMade) {
+        recentOrder = actions.recent ? actions.recent() : fileOrder;
+        recentMade = true;
+    }
+    return recentOrder;
+}
+
+std::string HostMenu::Label() const
+{
+    return state.recentFirst ? kRecentFirst : kReady;
+}
+
+void HostMenu::OpenFind(const std::string& text)
+{
+    find.Open(text);
+    Show(find.Narrow(Order()), -1);
     curs_set(1);
 }
 
 void HostMenu::CloseFind()
 {
-    // The host found stays current among all hosts, on the last row of the
-    // page if it is not on the first page.
+    // The host found stays current among all hosts.
     const int current = GetItem();
-    finding = false;
-    findText.clear();
-    list.assign(menu_items, menu_items + size);
-    const std::size_t page = Page();
-    if (current >= 0) {
-        const std::size_t at = static_cast<std::size_t>(current);
-        Place(at >= page ? at - page + 1 : 0, at);
-    } else {
-        Place(0, 0);
-    }
+    find.Close();
+    Show(Order(), current);
     curs_set(0);
 }
 
-void HostMenu::Narrow()
+// Lists hosts, the first current, or host when it is listed: then on the
+// last row of the page if it is not on the first page.
+void HostMenu::Show(const std::vector<int>& hosts, int host)
 {
-    HostFilter filter(findText);
-    std::vector<ITEM*> found;
-    found.reserve(size);
-    for (int i = 0; i < size; ++i) {
-        if (filter.Matches(lines[i]))
-            found.push_back(menu_items[i]);
+    const bool same = hosts == list;
+    if (same && host < 0 && menu_items.size() > 0)
+        return; // a key that leaves the same hosts leaves the menu as it is
+    list = hosts;
+    std::size_t at = 0;
+    if (host >= 0) {
+        const auto it = std::find(list.begin(), list.end(), host);
+        at = it == list.end() ? 0 : static_cast<std::size_t>(it - list.begin());
     }
-    // A key that leaves the same hosts leaves the menu as it is.
-    if (found == list)
+    const std::size_t page = Page();
+    Place(at >= page ? at - page + 1 : 0, at);
+}
+
+void HostMenu::Mark(int host)
+{
+    auto it = std::find(state.marks.begin(), state.marks.end(), host);
+    if (it == state.marks.end())
+        state.marks.push_back(host);
+    else
+        state.marks.erase(it);
+    // The name shows the mark: the stretch is made again where it stands.
+    Place(Top(), Current());
+}
+
+bool HostMenu::Confirm(const std::string& question)
+{
+    frame.ShowLastStatus(question.c_str());
+    for (;;) {
+        if (frame.Leaving() || frame.SizeChanged())
+            return false;
+        const keys::t_key key = frame.ReadKey();
+        if (key.kind != keys::t_key::NONE)
+            return keys::Lookup(keys::Dialog::CONFIRM, key) == keys::Action::YES;
+    }
+}
+
+void HostMenu::OpenWindows(std::vector<int> hosts, bool clearMarks)
+{
+    if (!actions.openWindows) {
+        status = "Not in tmux";
         return;
-    list.swap(found);
-    Place(0, 0);
+    }
+    std::string said;
+    if (actions.openWindows(hosts, said) && clearMarks && !state.marks.empty()) {
+        state.marks.clear();
+        Place(Top(), Current());
+    }
+    status = said;
+}
+
+std::string HostMenu::Name(int host) const
+{
+    const bool marked = std::find(state.marks.begin(), state.marks.end(), host) != state.marks.end();
+    std::string name = std::to_string(host) + (marked ? ":+" : ": ");
+    name.resize(nameWidth, ' ');
+    return name;
 }
 
 std::size_t HostMenu::Page() const
 {
-    return static_cast<std::size_t>(frame.height - 4);
+    return static_cast<std::size_t>(frame.Height() - 4);
 }
 
 std::size_t HostMenu::Top() const
 {
-    return first + static_cast<std::size_t>(top_row(menu));
+    return first + static_cast<std::size_t>(top_row(menu.get()));
 }
 
 std::size_t HostMenu::Current() const
 {
-    return first + static_cast<std::size_t>(item_index(current_item(menu)));
+    return first + static_cast<std::size_t>(item_index(current_item(menu.get())));
 }
 
 // Gives the menu the stretch of the list around the page that starts at
 // top, with the host at list position current as the current item.
 void HostMenu::Place(std::size_t top, std::size_t current)
 {
-    unpost_menu(menu);
+    unpost_menu(menu.get());
     // The menu lets go of its items by walking the array it holds, so the
     // array may change only once the menu holds none.
-    set_menu_items(menu, nullptr);
+    set_menu_items(menu.get(), nullptr);
+    items.clear();
+    itemNames.clear();
+    menu_items.clear();
     if (list.empty()) {
         first = 0;
-        slice.clear();
         return;
     }
-    const t_span span = MenuWindow::Around(list.size(), Page(), top);
+    const t_span span = menustretch::Around(list.size(), Page(), top);
     first = span.first;
-    slice.assign(list.begin() + span.first, list.begin() + span.first + span.count);
-    slice.push_back(nullptr);
-    set_menu_items(menu, slice.data());
-    set_menu_format(menu, static_cast<int>(Page()), 1);
-    post_menu(menu);
-    set_top_row(menu, static_cast<int>(top - first));
-    set_current_item(menu, slice[current - first]);
+    items.reserve(span.count);
+    itemNames.reserve(span.count);
+    menu_items.reserve(span.count + 1);
+    for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+        const int host = list[i];
+        itemNames.emplace_back(ToCharArray(Name(host)));
+        items.emplace_back(new_item(itemNames.back().get(), lines[host]));
+        menu_items.push_back(items.back().get());
+    }
+    menu_items.push_back(nullptr);
+    set_menu_items(menu.get(), menu_items.data());
+    set_menu_format(menu.get(), static_cast<int>(Page()), 1);
+    post_menu(menu.get());
+    set_top_row(menu.get(), static_cast<int>(top - first));
+    set_current_item(menu.get(), menu_items[current - first]);
 }
 
 // One request of the menu driver, with the stretch moved first where the
@@ -297,17 +394,17 @@ void HostMenu::Move(int request)
         return;
     const std::size_t total = list.size();
     const std::size_t page = Page();
-    const t_span span{first, slice.size() - 1};
+    const t_span span{first, menu_items.size() - 1};
     if (request == REQ_FIRST_ITEM) {
         if (span.first != 0)
             Place(0, 0);
     } else if (request == REQ_LAST_ITEM) {
         if (span.first + span.count != total)
             Place(total > page ? total - page : 0, total - 1);
-    } else if (!MenuWindow::Roomy(span, total, page, Top())) {
+    } else if (!menustretch::Roomy(span, total, page, Top())) {
         Place(Top(), Current());
     }
-    menu_driver(menu, request);
+    menu_driver(menu.get(), request);
 }
 
 void HostMenu::OneStepUp()
@@ -355,69 +452,34 @@ void HostMenu::SetStatuslabel(const char* msg)
     frame.SetStatuslabel(msg);
 }
 
-void HostMenu::ShowMenu(const char* status)
+void HostMenu::ShowMenu(const std::string& label)
 {
     frame.DrawBorder();
     ShowHintLabel();
-    if (finding) {
+    if (find.IsOpen()) {
         const int found = static_cast<int>(list.size());
         const std::string count =
             found > 0 ? std::to_string(found) + " of " + std::to_string(size) : "No match";
         SetStatuslabel(count.c_str());
     } else {
-        SetStatuslabel(status);
+        SetStatuslabel(label.c_str());
     }
-    ShowFindLine();
+    if (WINDOW* win = frame.Window())
+        find.Draw(win, frame.Width());
     frame.Refresh();
-}
-
-// The find line stands on the blank row under the top border, with the
-// terminal's cursor where the next character goes.
-void HostMenu::ShowFindLine()
-{
-    WINDOW* win = frame.scrn;
-    if (!win)
-        return;
-    mvwhline(win, 1, 1, ' ', frame.width - 2);
-    if (!finding)
-        return;
-    static const char prompt[] = "Find: ";
-    const int room = frame.width - 3 - static_cast<int>(sizeof prompt - 1) - 1;
-    // Too long a text shows its end, where the typing goes on.
-    const char* text = findText.c_str();
-    int columns = 0;
-    for (const char* p = text; *p; ++p)
-        columns += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
-    while (columns > room && *text) {
-        ++text;
-        while ((static_cast<unsigned char>(*text) & 0xC0) == 0x80)
-            ++text;
-        --columns;
-    }
-    mvwaddstr(win, 1, 2, prompt);
-    waddstr(win, text);
 }
 
 void HostMenu::CloseDialog()
 {
-    frame.Close();
-    if (menu) {
-        unpost_menu(menu);
-        free_menu(menu);
-        menu = nullptr;
-    }
-    for (int i = 0; i < size; ++i)
-        free_item(menu_items[i]);
-    itemsFreed = true;
-    frame.DeleteWindows();
+    frame.Close(menu);
 }
 
 int HostMenu::GetItem()
 {
-    ITEM* current = current_item(menu);
+    ITEM* current = current_item(menu.get());
     if (!current)
         return -1;
-    return static_cast<int>(reinterpret_cast<intptr_t>(item_userptr(current)));
+    return list[first + static_cast<std::size_t>(item_index(current))];
 }
 
 char* HostMenu::ToCharArray(const std::string& value)

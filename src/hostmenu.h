@@ -3,17 +3,22 @@
 
 #include <menu.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dialogframe.h"
+#include "findline.h"
+#include "menustate.h"
+#include "owned.h"
 
-// The host list on screen: one item per host, named by its host index and
-// described by the caller's menu line, which must outlive ShowDialog. A find
-// line narrows the list to the hosts whose lines hold what is typed.
+// The host list on screen. The curses menu holds only the stretch of the
+// list around the visible page; its items are named by their host index
+// and described by the caller's menu lines, which must outlive ShowDialog.
 class HostMenu {
 public:
-    HostMenu(char**& items, int size);
+    HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions);
     ~HostMenu();
     HostMenu(const HostMenu&) = delete;
     HostMenu& operator=(const HostMenu&) = delete;
@@ -27,9 +32,9 @@ private:
     static constexpr int KEEP_GOING = -2;
 
     int Loop();
-    bool MoveKey(int kind, wint_t key, bool letters);
-    int MenuKey(int kind, wint_t key);
-    int FindKey(int kind, wint_t key);
+    int MenuKey(keys::t_key key);
+    int FindKey(keys::t_key key);
+    bool MoveKey(keys::Action action);
     void Initialize();
     void OneStepUp();
     void OneStepDown();
@@ -38,18 +43,25 @@ private:
     void First();
     void Last();
     void ShowTitle();
-    void ShowMenu(const char* status);
-    void ShowFindLine();
+    void ShowMenu(const std::string& status);
     void CloseDialog();
     void ShowHintLabel();
     void SetStatuslabel(const char* msg);
     void Screen();
     int GetItem();
     char* ToCharArray(const std::string& value);
+
     int Leave(const char* status, int result);
-    void OpenFind();
+    std::string Label() const;
+    const std::vector<int>& Order();
+    void OpenFind(const std::string& text);
     void CloseFind();
-    void Narrow();
+    void Show(const std::vector<int>& hosts, int current);
+    void Mark(int host);
+    bool Confirm(const std::string& question);
+    void Delete(int host);
+    void OpenWindows(std::vector<int> hosts, bool clearMarks);
+    std::string Name(int host) const;
     std::size_t Page() const;
     std::size_t Top() const;
     std::size_t Current() const;
@@ -58,16 +70,21 @@ private:
 
     DialogFrame frame;
     int size;
-    MENU* menu;
-    ITEM** menu_items;
-    std::vector<char*> itemNames; // the items' names, which the items only point at
-    bool itemsFreed;
-    char** lines;                 // the caller's menu lines, matched by the find line
-    bool finding;
-    std::string findText;
-    std::vector<ITEM*> list;      // the hosts shown: all, or those the find text leaves
-    std::vector<ITEM*> slice;     // the stretch of list that the menu holds, null-terminated
-    std::size_t first;            // where slice starts in list
+    char** lines;                 // the caller's menu lines, by host index
+    t_menu_state& state;
+    t_menu_actions actions;
+    FindLine find;
+    std::vector<int> fileOrder;
+    std::vector<int> recentOrder; // made when first shown
+    bool recentMade;
+    std::vector<int> list;        // the hosts listed: all in the order shown, or those found
+    std::string status;           // what the next drawing pass says
+    std::size_t first;            // where the stretch starts in list
+    std::size_t nameWidth;        // of the widest number, its colon and a column for the mark
+    std::vector<std::unique_ptr<char[]>> itemNames; // the names, which the items only point at
+    std::vector<owned::Item> items;                 // the stretch
+    std::vector<ITEM*> menu_items;                  // the stretch for the menu, null-terminated
+    owned::Menu menu;             // declared after its items: it goes first
 };
 
 #endif

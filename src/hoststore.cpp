@@ -1,11 +1,8 @@
 #include "hoststore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "safewrite.h"
 
-#include <cerrno>
-#include <cstring>
+namespace hoststore {
 
 namespace {
 
@@ -25,32 +22,44 @@ bool IsPort(const std::string& port)
     return value >= 1 && value <= 65535;
 }
 
-std::string Failure(const char* what, int err)
+// Where line number `line` starts and ends (before its LF) in bytes, if the
+// file has that many lines.
+bool FindLine(const std::string& bytes, std::size_t line, std::size_t* begin, std::size_t* end)
 {
-    return std::string(what) + ": " + std::strerror(err);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < line; ++i) {
+        const std::size_t lf = bytes.find('\n', at);
+        if (lf == std::string::npos)
+            return false;
+        at = lf + 1;
+    }
+    if (at >= bytes.size())
+        return false;
+    *begin = at;
+    const std::size_t lf = bytes.find('\n', at);
+    *end = lf == std::string::npos ? bytes.size() : lf;
+    return true;
 }
 
-// Writes all of data, or reports why not.
-bool WriteAll(int fd, const std::string& data)
+// Changes the line that must still hold old, through edit(bytes, begin, end).
+template <typename Edit>
+std::string ChangeLine(const char* path, std::size_t line, const std::string& old, Edit edit)
 {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
+    if (!path || !*path)
+        return "No user host file";
+    return safewrite::Replace(path, [&](const std::string& bytes, std::string& why) {
+        std::size_t begin = 0, end = 0;
+        if (!FindLine(bytes, line, &begin, &end) || bytes.compare(begin, end - begin, old) != 0) {
+            why = safewrite::CHANGED;
+            return std::string();
         }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+        return edit(bytes, begin, end);
+    });
 }
 
 } // namespace
 
-std::string HostStore::Prepare(t_host& host)
+std::string Prepare(t_host& host)
 {
     host.name = Trim(host.name);
     host.host = Trim(host.host);
@@ -74,7 +83,7 @@ std::string HostStore::Prepare(t_host& host)
     return std::string();
 }
 
-std::string HostStore::Line(const t_host& host)
+std::string Line(const t_host& host)
 {
     // A single ";" at the end of a line adds no field, so an empty user
     // needs a second one to stay a field of its own.
@@ -82,42 +91,45 @@ std::string HostStore::Line(const t_host& host)
            (host.user.empty() ? ";" : "") + "\n";
 }
 
-std::string HostStore::Append(const char* path, const std::string& line)
-{
-    const int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return Failure("Not saved", errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        close(fd);
-        return Failure("Not saved", err);
-    }
-    std::string data = line;
-    char last = '\n';
-    if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-        data.insert(data.begin(), '\n');
-    // One write, flushed to the disk; on any failure the file is cut back
-    // to what it held, so a half line never stays behind.
-    if (!WriteAll(fd, data) || fsync(fd) != 0) {
-        const int err = errno;
-        if (S_ISREG(st.st_mode) && ftruncate(fd, st.st_size) != 0) {
-            // Nothing more can be done; the reason reported is the first one.
-        }
-        close(fd);
-        return Failure("Not saved", err);
-    }
-    if (close(fd) != 0)
-        return Failure("Not saved", errno);
-    return std::string();
-}
-
-std::string HostStore::Save(const char* path, t_host host)
+std::string Save(const char* path, t_host host)
 {
     if (!path || !*path)
         return "No user host file";
     std::string why = Prepare(host);
     if (!why.empty())
         return why;
-    return Append(path, Line(host));
+    return safewrite::Append(path, Line(host), true);
 }
+
+std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host)
+{
+    std::string why = Prepare(host);
+    if (!why.empty())
+        return why;
+    std::string text = Line(host);
+    text.pop_back();
+    // A CR LF line stays one.
+    if (!old.empty() && old.back() == '\r')
+        text += '\r';
+    return ChangeLine(path, line, old, [&](const std::string& bytes, std::size_t begin, std::size_t end) {
+        return bytes.substr(0, begin) + text + bytes.substr(end);
+    });
+}
+
+std::string Delete(const char* path, std::size_t line, const std::string& old)
+{
+    return ChangeLine(path, line, old, [](const std::string& bytes, std::size_t begin, std::size_t end) {
+        if (end < bytes.size())
+            return bytes.substr(0, begin) + bytes.substr(end + 1);
+        // The last line, without an LF: the line before it becomes the last,
+        // and loses its line end so that the file still ends without one.
+        std::size_t cut = begin;
+        if (cut > 0 && bytes[cut - 1] == '\n')
+            --cut;
+        if (cut > 0 && bytes[cut - 1] == '\r')
+            --cut;
+        return bytes.substr(0, cut);
+    });
+}
+
+} // namespace hoststore

@@ -1,15 +1,18 @@
+#include <curses.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
+#include "arguments.h"
 #include "gatewrangler.h"
+#include "history.h"
+#include "signals.h"
 
 namespace {
-
-const char kUsage[] = "usage: gatewrangler HOSTFILE [USERHOSTFILE [HELPFILE]]\n";
 
 // An installed binary finds its help file beside it, under the data folder;
 // a build that is not installed uses the one in its source tree.
@@ -28,33 +31,71 @@ std::string DefaultHelpFile()
     return GW_SOURCE_HELP;
 }
 
+// A full-screen program needs a terminal that can place the cursor; on one
+// that cannot, every screen would be garbage.
+bool TerminalUsable()
+{
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) {
+        std::fputs("gatewrangler: TERM is not set; a terminal that can move the cursor is needed\n",
+                   stderr);
+        return false;
+    }
+    int err = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
+        std::fprintf(stderr, "gatewrangler: TERM=%s is a terminal type this system does not know\n", term);
+        return false;
+    }
+    const char* cup = tigetstr("cup");
+    const bool moves = cup && cup != reinterpret_cast<char*>(-1);
+    del_curterm(cur_term);
+    if (!moves)
+        std::fprintf(stderr, "gatewrangler: TERM=%s cannot move the cursor; a full-screen terminal is needed\n",
+                     term);
+    return moves;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
 
-    if (argc < 2) {
-        std::fputs(kUsage, stderr);
+    const t_arguments args = arguments::Parse(argc, argv);
+    switch (args.outcome) {
+    case t_arguments::USAGE:
+        std::fprintf(stderr, "gatewrangler: %s\n%s", args.error.c_str(), arguments::USAGE);
         return 2;
-    }
-    if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+    case t_arguments::HELP:
+        std::fputs(arguments::USAGE, stdout);
         return 0;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    case t_arguments::VERSION:
         std::puts("Gatewrangler v0.3");
         return 0;
+    case t_arguments::RUN:
+        break;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("gatewrangler: standard input and output must be a terminal\n", stderr);
         return 1;
     }
+    if (!TerminalUsable())
+        return 1;
+    signals::Install();
 
     static const std::string help = DefaultHelpFile();
+    static const t_arguments kept = args;
     Gatewrangler app;
-    app.SetHostFile(argv[1]);
-    app.SetUserHostFile(argc > 2 ? argv[2] : "");
-    app.SetHelpFile(argc > 3 ? argv[3] : help.c_str());
+    app.SetHostFile(kept.paths.size() > 0 ? kept.paths[0].c_str() : "");
+    app.SetUserHostFile(kept.paths.size() > 1 ? kept.paths[1].c_str() : "");
+    app.SetHelpFile(kept.paths.size() > 2 ? kept.paths[2].c_str() : help.c_str());
+    if (kept.sshConfig) {
+        if (kept.sshConfigFile.empty())
+            app.SetSshConfig(sshconfig::DefaultFiles(), "");
+        else
+            app.SetSshConfig(sshconfig::OnlyFile(kept.sshConfigFile), kept.sshConfigFile);
+    }
+    app.SetHistory(kept.history ? History::DefaultPath() : std::string());
+    app.SetRecentFirst(kept.recent);
     app.Run();
 }

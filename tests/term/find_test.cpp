@@ -315,17 +315,39 @@ TEST_F(Find, EscKeepsTheHostFound)
     ExpectConnected(t, 53);
 }
 
-// A resize starts a new pass: the full menu at the new size, no find line.
-TEST_F(Find, ResizeClosesTheFindLine)
+// A resize keeps the find line open, with its text and the hosts it found,
+// and the letters typed after it are still text: a would add a host, q quit.
+TEST_F(Find, ResizeKeepsTheFindLine)
 {
     Terminal& t = OpenFind(kHosts);
     t.Type("web");
     ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {0, 1, 2}, "web"}), "the hosts found"));
     t.Resize(30, 100);
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(kHosts)}), "every host at 100x30"));
-    t.Type("j");
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(kHosts), 1}), "the second host current"));
+    ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {0, 1, 2}, "web"}), "the same hosts found at 100x30"));
+    t.Type(" qa");
+    ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {}, "web qa"}), "no match for web qa"));
+    t.Resize(20, 70);
+    ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {}, "web qa"}), "still no match at 70x20"));
+    t.Key(VTERM_KEY_BACKSPACE, 3);
+    ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {0, 1, 2}, "web"}), "the hosts found again"));
+    t.Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(kHosts)}), "every host"));
     ExpectQuits(t);
+}
+
+// Alt and a letter is neither Esc nor the letter: Alt-q neither closes the
+// find line nor quits.
+TEST_F(Find, AltKeysAreIgnored)
+{
+    Terminal& t = OpenFind(kHosts);
+    t.Type("web");
+    ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {0, 1, 2}, "web"}), "the hosts found"));
+    t.Type("\x1bq");
+    t.Type("\x1b" "a");
+    t.Type("-p");
+    ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {0}, "web-p"}), "web-p"));
+    t.Enter();
+    ExpectConnected(t, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -79,17 +79,46 @@ TEST_F(Launcher, QuitLeavesWithStatusZeroAndRestoresTheTerminal)
 // Keys that are not in the key table leave the menu as it was.
 TEST_F(Launcher, OtherKeysChangeNothing)
 {
-    Write(hosts_, Numbered(3));
+    Write(hosts_, Numbered(4));
     Terminal& t = Launch();
-    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(4)}), "the menu"));
     t.Key(VTERM_KEY_DOWN);
-    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the second host current"));
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(4), 1}), "the second host current"));
     t.Type("QRx7");
     t.Key(VTERM_KEY_LEFT);
-    t.Key(VTERM_KEY_KP_ENTER);  // KEY_ENTER, not the newline that Enter gives
-    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "still the second host current"));
+    t.Key(VTERM_KEY_RIGHT);
+    t.Key(VTermKey(VTERM_KEY_FUNCTION(5)));
+    t.KeyWith(VTERM_KEY_LEFT, VTERM_MOD_CTRL);
+    // Alt and a letter is not Esc and then that letter: Alt-q does not quit.
+    t.Type("\x1bq");
+    t.Type("\x1bh");
+    // A key that does move proves the others reached the menu and left it as it was.
+    t.Type("j");
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(4), 2}), "the third host current"));
     ExpectQuits(t);
     EXPECT_TRUE(ssh_.Runs().empty());
+}
+
+// Enter, the carriage return and the keypad's Enter all connect.
+TEST_F(Launcher, EveryEnterConnects)
+{
+    Write(hosts_, Numbered(3));
+    Terminal& t = Launch();
+    const std::vector<std::function<void(Terminal&)>> enters = {
+        [](Terminal& term) { term.Enter(); },
+        [](Terminal& term) { term.Key(VTERM_KEY_KP_ENTER); },
+        [](Terminal& term) { term.Type("\n"); },
+    };
+    for (size_t i = 0; i < enters.size(); ++i) {
+        ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
+        t.Key(VTERM_KEY_DOWN, int(i));
+        ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), int(i)}), "host " + std::to_string(i) + " current"));
+        enters[i](t);
+        ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == i + 1 && Shows({NumberedLines(3)})(term); },
+                              "the menu back after the client"));
+        EXPECT_EQ(ssh_.Runs()[i][1], "10.0.0." + std::to_string(i));
+    }
+    ExpectQuits(t);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,12 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Concat(NumberedLines(2), NumberedLines(2, "mine"))}),
     [](const auto& info) { return info.param.name; });
 
+// Options come before the paths; what the launcher prints and its status.
 struct CliCase {
     std::string name;
     std::vector<std::string> args;
     int status;
-    std::string out;
-    std::string err;
+    std::string out;  // the start of what goes to stdout
+    std::string err;  // the start of what goes to stderr
 };
 
 class Cli : public ::testing::TestWithParam<CliCase> {};
@@ -270,18 +300,40 @@ TEST_P(Cli, PrintsAndExits)
     argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
     Captured r = RunCaptured(argv);
     EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(r.out, GetParam().out);
-    EXPECT_EQ(r.err, GetParam().err);
+    EXPECT_EQ(r.out.substr(0, GetParam().out.size()), GetParam().out) << r.out;
+    EXPECT_EQ(r.err.substr(0, GetParam().err.size()), GetParam().err) << r.err;
+    // Help goes to stdout and nothing else; errors go to stderr and nothing else.
+    if (GetParam().out.empty()) {
+        EXPECT_EQ(r.out, "");
+    }
+    if (GetParam().err.empty()) {
+        EXPECT_EQ(r.err, "");
+    }
+    if (GetParam().status == 2) {
+        EXPECT_NE(r.err.find("usage: gatewrangler"), std::string::npos) << r.err;
+    }
 }
 
-const std::string kUsage = "usage: gatewrangler HOSTFILE [USERHOSTFILE [HELPFILE]]\n";
+const std::string kUsage = "usage: gatewrangler [OPTION]... [--] HOSTFILE [USERHOSTFILE [HELPFILE]]\n";
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Cli,
-                         ::testing::Values(CliCase{"NoArgument", {}, 2, "", kUsage},
-                                           CliCase{"ShortHelp", {"-h"}, 0, kUsage, ""},
-                                           CliCase{"LongHelp", {"--help"}, 0, kUsage, ""},
-                                           CliCase{"Version", {"--version"}, 0, "Gatewrangler v0.3\n", ""}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Cli,
+    ::testing::Values(CliCase{"NoArgument", {}, 2, "", "gatewrangler: no host file\n" + kUsage},
+                      CliCase{"OnlyOptions", {"--recent", "--no-history"}, 2, "", "gatewrangler: no host file\n"},
+                      CliCase{"UnknownOption", {"-x", "hosts"}, 2, "", "gatewrangler: unknown option -x\n"},
+                      CliCase{"UnknownLongOption", {"--ssh-configs", "hosts"}, 2, "", "gatewrangler: unknown option --ssh-configs\n"},
+                      CliCase{"LoneDash", {"-"}, 2, "", "gatewrangler: unknown option -\n"},
+                      CliCase{"EmptyConfigFile", {"--ssh-config=", "hosts"}, 2, "", "gatewrangler: unknown option --ssh-config=\n"},
+                      CliCase{"ShortHelp", {"-h"}, 0, kUsage, ""},
+                      CliCase{"LongHelp", {"--help"}, 0, kUsage, ""},
+                      CliCase{"HelpAfterOptions", {"--recent", "--help"}, 0, kUsage, ""},
+                      CliCase{"Version", {"--version"}, 0, "Gatewrangler v0.3\n", ""},
+                      // With a path, options are over: what follows is a path too, and
+                      // without a terminal the launcher goes no further.
+                      CliCase{"DashAfterAPath", {"hosts", "-x"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"},
+                      CliCase{"DoubleDashEndsOptions", {"--", "-hosts"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"},
+                      CliCase{"ConfigNeedsNoPath", {"--ssh-config"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"}),
+    [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // A new terminal size gives a new window by the bounds rule.

@@ -24,7 +24,7 @@ std::vector<std::string> Read(const std::string& bytes)
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
     std::vector<std::string> lines;
-    EXPECT_TRUE(HelpFile::Read(tmpl, lines));
+    EXPECT_TRUE(helpfile::Read(tmpl, lines));
     unlink(tmpl);
     return lines;
 }
@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"tab stops count characters, not bytes", "\xc3\xbc\tx\n",
                  {"\xc3\xbc       x"}},
         HelpCase{"CR LF", "one\r\ntwo\r\nlast\r", {"one", "two", "last"}},
-        HelpCase{"a CR inside a line stays", "a\rb\n", {"a\rb"}},
+        HelpCase{"tab stops count columns", "\xe6\x9d\xb1\tx\n", {"\xe6\x9d\xb1      x"}},
+        HelpCase{"control characters show as stand-ins", "a\rb\x1b[1m\x01\x7f\n", {"a?b?[1m??"}},
         HelpCase{"a NUL ends what is shown", std::string("ab\0cd\nx\n", 8), {"ab", "x"}},
         HelpCase{"expanded tabs are cut too", std::string(40, '\t') + "\n",
                  {std::string(254, ' ')}}),
@@ -79,14 +80,14 @@ TEST(HelpFile, CutNeverSplitsACharacter)
 TEST(HelpFile, MissingFileGivesNoLines)
 {
     std::vector<std::string> lines;
-    EXPECT_FALSE(HelpFile::Read("/nonexistent/help", lines));
+    EXPECT_FALSE(helpfile::Read("/nonexistent/help", lines));
     EXPECT_TRUE(lines.empty());
 }
 
 TEST(HelpFile, EndlessSourceEnds)
 {
     std::vector<std::string> lines;
-    EXPECT_TRUE(HelpFile::Read("/dev/zero", lines));
+    EXPECT_TRUE(helpfile::Read("/dev/zero", lines));
     EXPECT_LE(lines.size(), 1u);
 }
 

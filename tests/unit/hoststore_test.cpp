@@ -70,7 +70,7 @@ TEST_P(Append, AddsExactlyOneLine)
     const std::string file = dir / "user-hosts";
     if (GetParam().before)
         Put(file, GetParam().before);
-    EXPECT_EQ(HostStore::Save(file.c_str(), kWeb), "");
+    EXPECT_EQ(hoststore::Save(file.c_str(), kWeb), "");
     EXPECT_EQ(Contents(file), GetParam().after);
 }
 
@@ -106,23 +106,23 @@ TEST(AppendFailure, ReportsAndLeavesTheFileAsItWas)
     TempDir dir;
     const std::string kept = "a;b;c;d\n";
 
-    EXPECT_EQ(HostStore::Save(dir.path().c_str(), kWeb), "Not saved: Is a directory");
-    EXPECT_EQ(HostStore::Save((dir / "missing/hosts").c_str(), kWeb),
+    EXPECT_EQ(hoststore::Save(dir.path().c_str(), kWeb), "Not saved: Is a directory");
+    EXPECT_EQ(hoststore::Save((dir / "missing/hosts").c_str(), kWeb),
               "Not saved: No such file or directory");
-    EXPECT_EQ(HostStore::Save("/dev/full", kWeb), "Not saved: No space left on device");
+    EXPECT_EQ(hoststore::Save("/dev/full", kWeb), "Not saved: No space left on device");
 
     const std::string locked = dir / "locked";
     Put(locked, kept);
     chmod(locked.c_str(), 0444);
     AsUnprivileged(dir, [&] {
-        return HostStore::Save(locked.c_str(), kWeb) == "Not saved: Permission denied";
+        return hoststore::Save(locked.c_str(), kWeb) == "Not saved: Permission denied";
     });
     EXPECT_EQ(Contents(locked), kept);
 
     TempDir ro;
     chmod(ro.path().c_str(), 0555);
     AsUnprivileged(ro, [&] {
-        return HostStore::Save((ro / "hosts").c_str(), kWeb) == "Not saved: Permission denied";
+        return hoststore::Save((ro / "hosts").c_str(), kWeb) == "Not saved: Permission denied";
     });
     EXPECT_FALSE(Exists(ro / "hosts"));
 }
@@ -140,7 +140,7 @@ TEST(AppendFailure, AFailedWriteLeavesNoHalfLine)
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {kept.size() + 4, kept.size() + 4};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(HostStore::Save(file.c_str(), kWeb) == "Not saved: File too large" ? 0 : 1);
+        _exit(hoststore::Save(file.c_str(), kWeb) == "Not saved: File too large" ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -159,15 +159,15 @@ class Check : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(Check, RefusesWhatTheReaderWouldNotTakeBack)
 {
     t_host host = GetParam().typed;
-    EXPECT_EQ(HostStore::Prepare(host), GetParam().why);
+    EXPECT_EQ(hoststore::Prepare(host), GetParam().why);
     if (!GetParam().why.empty())
         return;
-    EXPECT_EQ(HostStore::Line(host), GetParam().line);
+    EXPECT_EQ(hoststore::Line(host), GetParam().line);
 
     // What is stored reads back as the same host.
     TempDir dir;
     const std::string file = dir / "hosts";
-    ASSERT_EQ(HostStore::Save(file.c_str(), GetParam().typed), "");
+    ASSERT_EQ(hoststore::Save(file.c_str(), GetParam().typed), "");
     Config config;
     config.Initialize(file.c_str());
     ASSERT_EQ(config.GetHosts().size(), 1u);
@@ -217,15 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Save, WithoutAUserHostFileStoresNothing)
 {
-    EXPECT_EQ(HostStore::Save("", kWeb), "No user host file");
-    EXPECT_EQ(HostStore::Save(nullptr, kWeb), "No user host file");
+    EXPECT_EQ(hoststore::Save("", kWeb), "No user host file");
+    EXPECT_EQ(hoststore::Save(nullptr, kWeb), "No user host file");
 }
 
 TEST(Save, RefusedHostLeavesTheFileUntouched)
 {
     TempDir dir;
     const std::string file = dir / "hosts";
-    EXPECT_EQ(HostStore::Save(file.c_str(), t_host{"web", "", "22", "ops"}), "Host is empty");
+    EXPECT_EQ(hoststore::Save(file.c_str(), t_host{"web", "", "22", "ops"}), "Host is empty");
     EXPECT_FALSE(Exists(file));
 }
 

@@ -1,10 +1,10 @@
-#include "menuwindow.h"
+#include "menustretch.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(MenuWindow, StretchHoldsAPageAroundTheVisibleOne)
+TEST(MenuStretch, StretchHoldsAPageAroundTheVisibleOne)
 {
     struct Case {
         std::size_t total, page, top, first, count;
@@ -15,7 +15,7 @@ TEST(MenuWindow, StretchHoldsAPageAroundTheVisibleOne)
         {10010, 17, 9993, 9976, 34},
     };
     for (const Case& c : cases) {
-        const t_span span = MenuWindow::Around(c.total, c.page, c.top);
+        const t_span span = menustretch::Around(c.total, c.page, c.top);
         EXPECT_EQ(span.first, c.first) << c.total << " " << c.page << " " << c.top;
         EXPECT_EQ(span.count, c.count) << c.total << " " << c.page << " " << c.top;
     }
@@ -23,14 +23,14 @@ TEST(MenuWindow, StretchHoldsAPageAroundTheVisibleOne)
 
 // Every move of the curses menu (a row or a page either way) stays inside a
 // roomy stretch, and a new stretch is roomy at once: whatever the sizes.
-TEST(MenuWindow, EveryPlacementIsRoomyAndHoldsTheVisiblePage)
+TEST(MenuStretch, EveryPlacementIsRoomyAndHoldsTheVisiblePage)
 {
     for (std::size_t total = 0; total <= 70; ++total) {
         for (std::size_t page = 1; page <= 7; ++page) {
             const std::size_t lastTop = total > page ? total - page : 0;
             for (std::size_t top = 0; top <= lastTop; ++top) {
-                const t_span span = MenuWindow::Around(total, page, top);
-                ASSERT_TRUE(MenuWindow::Roomy(span, total, page, top))
+                const t_span span = menustretch::Around(total, page, top);
+                ASSERT_TRUE(menustretch::Roomy(span, total, page, top))
                     << total << " " << page << " " << top;
                 ASSERT_LE(span.first, top);
                 ASSERT_GE(span.first + span.count, std::min(total, top + page));
@@ -45,14 +45,14 @@ TEST(MenuWindow, EveryPlacementIsRoomyAndHoldsTheVisiblePage)
     }
 }
 
-TEST(MenuWindow, StretchNearItsEdgeIsNotRoomy)
+TEST(MenuStretch, StretchNearItsEdgeIsNotRoomy)
 {
     const t_span span{83, 51};
-    EXPECT_TRUE(MenuWindow::Roomy(span, 200, 17, 100));
-    EXPECT_FALSE(MenuWindow::Roomy(span, 200, 17, 101)) << "no page left below";
-    EXPECT_FALSE(MenuWindow::Roomy(span, 200, 17, 99)) << "no page left above";
-    EXPECT_TRUE(MenuWindow::Roomy({166, 34}, 200, 17, 183)) << "the list ends there";
-    EXPECT_TRUE(MenuWindow::Roomy({0, 51}, 200, 17, 0)) << "the list starts there";
+    EXPECT_TRUE(menustretch::Roomy(span, 200, 17, 100));
+    EXPECT_FALSE(menustretch::Roomy(span, 200, 17, 101)) << "no page left below";
+    EXPECT_FALSE(menustretch::Roomy(span, 200, 17, 99)) << "no page left above";
+    EXPECT_TRUE(menustretch::Roomy({166, 34}, 200, 17, 183)) << "the list ends there";
+    EXPECT_TRUE(menustretch::Roomy({0, 51}, 200, 17, 0)) << "the list starts there";
 }
 
 } // namespace

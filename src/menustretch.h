@@ -1,5 +1,5 @@
-#ifndef MENUWINDOW_H
-#define MENUWINDOW_H
+#ifndef MENUSTRETCH_H
+#define MENUSTRETCH_H
 
 #include <cstddef>
 
@@ -14,14 +14,15 @@ struct t_span {
     std::size_t count; // items in the stretch
 };
 
-class MenuWindow {
-public:
-    // The stretch for a list of total items, pages of page rows, the
-    // visible page starting at top.
-    static t_span Around(std::size_t total, std::size_t page, std::size_t top);
-    // Whether span still holds a page on either side of the visible page,
-    // or reaches the list's end on that side.
-    static bool Roomy(t_span span, std::size_t total, std::size_t page, std::size_t top);
-};
+namespace menustretch {
+
+// The stretch for a list of total items, pages of page rows, the visible
+// page starting at top.
+t_span Around(std::size_t total, std::size_t page, std::size_t top);
+// Whether span still holds a page on either side of the visible page, or
+// reaches the list's end on that side.
+bool Roomy(t_span span, std::size_t total, std::size_t page, std::size_t top);
+
+} // namespace menustretch
 
 #endif

@@ -1,8 +1,10 @@
-#include "menuwindow.h"
+#include "menustretch.h"
 
 #include <algorithm>
 
-t_span MenuWindow::Around(std::size_t total, std::size_t page, std::size_t top)
+namespace menustretch {
+
+t_span Around(std::size_t total, std::size_t page, std::size_t top)
 {
     // A page above the visible one, and two below it: what a page down
     // shows and the page after it. Nothing is held beyond the list's ends.
@@ -11,10 +13,12 @@ t_span MenuWindow::Around(std::size_t total, std::size_t page, std::size_t top)
     return {first, end - first};
 }
 
-bool MenuWindow::Roomy(t_span span, std::size_t total, std::size_t page, std::size_t top)
+bool Roomy(t_span span, std::size_t total, std::size_t page, std::size_t top)
 {
     const std::size_t end = span.first + span.count;
     const bool before = span.first == 0 || top >= span.first + page;
     const bool after = end == total || top + 2 * page <= end;
     return before && after;
 }
+
+} // namespace menustretch

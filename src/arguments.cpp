@@ -1,0 +1,67 @@
+#include "arguments.h"
+
+#include <cstring>
+
+namespace arguments {
+
+const char* const USAGE =
+    "usage: gatewrangler [OPTION]... [--] HOSTFILE [USERHOSTFILE [HELPFILE]]\n"
+    "       gatewrangler --ssh-config[=FILE] [OPTION]... [--] [HOSTFILE [USERHOSTFILE [HELPFILE]]]\n"
+    "\n"
+    "Lists the hosts of HOSTFILE, then those of USERHOSTFILE (\"\" for none), and\n"
+    "connects to the one picked with ssh. HELPFILE is the text the help shows.\n"
+    "\n"
+    "  --ssh-config        also list the hosts of ~/.ssh/config and /etc/ssh/ssh_config\n"
+    "  --ssh-config=FILE   also list the hosts of FILE alone, as ssh -F FILE reads it\n"
+    "  --recent            start with the most recently connected hosts first\n"
+    "  --no-history        neither read nor write the history of connections\n"
+    "  -h, --help          show this text\n"
+    "  --version           show the version\n"
+    "  --                  the end of the options\n";
+
+t_arguments Parse(int argc, const char* const* argv)
+{
+    t_arguments a;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.empty() || arg[0] != '-')
+            break;
+        if (arg == "-h" || arg == "--help") {
+            a.outcome = t_arguments::HELP;
+            return a;
+        }
+        if (arg == "--version") {
+            a.outcome = t_arguments::VERSION;
+            return a;
+        }
+        if (arg == "--ssh-config") {
+            a.sshConfig = true;
+            a.sshConfigFile.clear();
+        } else if (arg.compare(0, 13, "--ssh-config=") == 0 && arg.size() > 13) {
+            a.sshConfig = true;
+            a.sshConfigFile = arg.substr(13);
+        } else if (arg == "--recent") {
+            a.recent = true;
+        } else if (arg == "--no-history") {
+            a.history = false;
+        } else {
+            a.outcome = t_arguments::USAGE;
+            a.error = "unknown option " + arg;
+            return a;
+        }
+    }
+    for (; i < argc && a.paths.size() < 3; ++i)
+        a.paths.push_back(argv[i]);
+    if (a.paths.empty() && !a.sshConfig) {
+        a.outcome = t_arguments::USAGE;
+        a.error = "no host file";
+    }
+    return a;
+}
+
+} // namespace arguments

@@ -1,0 +1,27 @@
+#ifndef ARGUMENTS_H
+#define ARGUMENTS_H
+
+#include <string>
+#include <vector>
+
+// The command line: options first, then up to three paths. Free of curses.
+struct t_arguments {
+    enum Outcome { RUN, HELP, VERSION, USAGE } outcome = RUN;
+    std::string error;              // for USAGE: what was wrong
+    bool sshConfig = false;         // --ssh-config or --ssh-config=FILE
+    std::string sshConfigFile;      // FILE, or "" for the user's and the system's
+    bool recent = false;            // --recent
+    bool history = true;            // --no-history turns it off
+    std::vector<std::string> paths; // host file, user host file, help file
+};
+
+namespace arguments {
+
+extern const char* const USAGE;
+
+// Reads argv; arguments after the third path are ignored.
+t_arguments Parse(int argc, const char* const* argv);
+
+} // namespace arguments
+
+#endif

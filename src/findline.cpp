@@ -1,0 +1,93 @@
+#include "findline.h"
+
+#include <climits>
+#include <cwchar>
+
+#include "hostfilter.h"
+#include "text.h"
+
+FindLine::FindLine(char** lines, int size)
+    : lines(lines), size(size), open(false), from(nullptr), fromSize(0)
+{
+}
+
+void FindLine::Open(const std::string& typed)
+{
+    open = true;
+    text = typed;
+    from = nullptr;
+}
+
+void FindLine::Close()
+{
+    open = false;
+    text.clear();
+    from = nullptr;
+}
+
+void FindLine::Type(int c)
+{
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
+    if (n != static_cast<std::size_t>(-1))
+        text.append(bytes, n);
+}
+
+bool FindLine::Erase()
+{
+    if (text.empty())
+        return false;
+    text.erase(text::LastChar(text));
+    return true;
+}
+
+void FindLine::Lower()
+{
+    std::size_t total = 0;
+    for (int i = 0; i < size; ++i)
+        total += std::char_traits<char>::length(lines[i]);
+    lowered.reserve(total);
+    starts.reserve(static_cast<std::size_t>(size) + 1);
+    for (int i = 0; i < size; ++i) {
+        starts.push_back(static_cast<std::uint32_t>(lowered.size()));
+        HostFilter::AppendLowered(lowered, lines[i]);
+    }
+    starts.push_back(static_cast<std::uint32_t>(lowered.size()));
+}
+
+const std::vector<int>& FindLine::Narrow(const std::vector<int>& order)
+{
+    if (starts.empty() && size > 0)
+        Lower();
+    // Typing on at the end only takes hosts away: the words are the same
+    // or longer, or one more.
+    const bool further = from == &order && fromSize == order.size() &&
+                         text.compare(0, foundFor.size(), foundFor) == 0;
+    const std::vector<int> candidates = further ? found : order;
+    const HostFilter filter(text);
+    found.clear();
+    const std::string_view all(lowered);
+    for (int host : candidates) {
+        const std::size_t i = static_cast<std::size_t>(host);
+        if (filter.MatchesLowered(all.substr(starts[i], starts[i + 1] - starts[i])))
+            found.push_back(host);
+    }
+    from = &order;
+    fromSize = order.size();
+    foundFor = text;
+    return found;
+}
+
+void FindLine::Draw(WINDOW* win, int width) const
+{
+    mvwhline(win, 1, 1, ' ', width - 2);
+    if (!open)
+        return;
+    static const char prompt[] = "Find: ";
+    // The text keeps clear of the border, with a column left for the cursor.
+    const int room = width - 3 - static_cast<int>(sizeof prompt - 1) - 1;
+    mvwaddstr(win, 1, 2, prompt);
+    if (room > 0)
+        waddstr(win, text.c_str() + text::TailColumns(text, room));
+}

@@ -1,0 +1,53 @@
+#ifndef FINDLINE_H
+#define FINDLINE_H
+
+#include <curses.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The find line of the host menu: what is typed, which hosts it leaves,
+// and how it shows on the row under the window's top border.
+class FindLine {
+public:
+    // lines: the menu line of every host, by host index; they must outlive
+    // the find line.
+    FindLine(char** lines, int size);
+
+    bool IsOpen() const { return open; }
+    void Open(const std::string& text = std::string());
+    void Close();
+    const std::string& Text() const { return text; }
+
+    // A printable character typed at the end; the last character taken back.
+    void Type(int c);
+    bool Erase();
+
+    // The hosts of order (host indexes in the order shown) whose lines hold
+    // every word typed, in the same order.
+    const std::vector<int>& Narrow(const std::vector<int>& order);
+
+    // Draws the row, or blanks it when the find line is closed; the window's
+    // cursor is left where the next character goes.
+    void Draw(WINDOW* win, int width) const;
+
+private:
+    void Lower();
+
+    char** lines;
+    int size;
+    bool open;
+    std::string text;
+    // Every line in lower case, one after another, made once the find line
+    // is used, so that a key does not fold ten thousand lines again.
+    std::string lowered;
+    std::vector<std::uint32_t> starts; // where line i begins in lowered; one more at the end
+    // The last narrowing, which a longer text can only narrow further.
+    const std::vector<int>* from;
+    std::size_t fromSize;
+    std::string foundFor;
+    std::vector<int> found;
+};
+
+#endif

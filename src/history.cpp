@@ -1,0 +1,226 @@
+#include "history.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "safewrite.h"
+
+namespace {
+
+const char kHeader[] = "# gatewrangler history: time, count, source, line\n";
+
+// Sources and lines may hold any byte but an LF; tabs separate the fields.
+void AppendEscaped(std::string& out, const std::string& s)
+{
+    for (char c : s) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+bool Unescape(const std::string& s, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            out += s[i];
+            continue;
+        }
+        if (++i == s.size())
+            return false;
+        switch (s[i]) {
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '0':
+            out += '\0';
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Number(const std::string& s, unsigned long long& value)
+{
+    if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::strtoull(s.c_str(), nullptr, 10);
+    return true;
+}
+
+// Makes the folders of path that are missing, for the owner alone.
+bool MakeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string dir = path.substr(0, slash);
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string History::DefaultPath()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/')
+        return std::string(state) + "/gatewrangler/history";
+    const char* home = std::getenv("HOME");
+    std::string dir = home && *home ? home : "";
+    if (dir.empty()) {
+        if (const passwd* pw = getpwuid(getuid()))
+            dir = pw->pw_dir;
+    }
+    if (dir.empty())
+        return std::string();
+    return dir + "/.local/state/gatewrangler/history";
+}
+
+History::History(std::string path) : path(std::move(path)) {}
+
+std::vector<History::t_entry> History::Parse(const std::string& bytes)
+{
+    std::vector<t_entry> out;
+    std::unordered_set<std::string> seen;
+    std::size_t pos = 0;
+    while (pos < bytes.size() && out.size() < MAX_ENTRIES) {
+        std::size_t lf = bytes.find('\n', pos);
+        const bool whole = lf != std::string::npos;
+        if (!whole)
+            lf = bytes.size();
+        const std::string line = bytes.substr(pos, lf - pos);
+        pos = lf + 1;
+        // A last line cut short may be a write that did not end.
+        if (!whole || line.empty() || line[0] == '#')
+            continue;
+        std::string fields[4];
+        std::size_t at = 0, n = 0;
+        for (; n < 4 && at <= line.size(); ++n) {
+            std::size_t tab = n < 3 ? line.find('\t', at) : line.size();
+            if (tab == std::string::npos)
+                break;
+            fields[n] = line.substr(at, tab - at);
+            at = tab + 1;
+        }
+        unsigned long long time = 0, count = 0;
+        t_entry e;
+        if (n != 4 || !Number(fields[0], time) || !Number(fields[1], count) ||
+            !Unescape(fields[2], e.source) || !Unescape(fields[3], e.line))
+            continue;
+        e.time = static_cast<long long>(time);
+        e.count = static_cast<unsigned long>(count);
+        // The first, most recent, entry of a host counts.
+        if (seen.insert(e.source + '\0' + e.line).second)
+            out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::string History::Format(const std::vector<t_entry>& entries)
+{
+    std::string out = kHeader;
+    for (const t_entry& e : entries) {
+        out += std::to_string(e.time) + '\t' + std::to_string(e.count) + '\t';
+        AppendEscaped(out, e.source);
+        out += '\t';
+        AppendEscaped(out, e.line);
+        out += '\n';
+    }
+    return out;
+}
+
+void History::Record(std::vector<t_entry>& entries, const std::string& source,
+                     const std::string& line, long long now)
+{
+    t_entry entry{now, 1, source, line};
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->source == source && it->line == line) {
+            entry.count = it->count + 1;
+            entries.erase(it);
+            break;
+        }
+    }
+    entries.insert(entries.begin(), std::move(entry));
+    if (entries.size() > MAX_ENTRIES)
+        entries.resize(MAX_ENTRIES);
+}
+
+bool History::Load()
+{
+    entries.clear();
+    if (path.empty())
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string bytes;
+    char buf[1 << 16];
+    ssize_t n = 0;
+    while (ok && bytes.size() <= safewrite::MAX_BYTES && (n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    entries = Parse(bytes);
+    return ok;
+}
+
+std::string History::Add(const std::string& source, const std::string& line, long long now)
+{
+    if (path.empty())
+        return "History not saved: no home folder";
+    if (!MakeFolders(path))
+        return std::string("History not saved: ") + std::strerror(errno);
+    const safewrite::t_create create{0600};
+    const std::string why = safewrite::Replace(
+        path.c_str(),
+        [&](const std::string& old, std::string&) {
+            entries = Parse(old);
+            Record(entries, source, line, now);
+            return Format(entries);
+        },
+        &create);
+    return why.empty() ? why : "History not saved";
+}

@@ -1,0 +1,53 @@
+#ifndef HISTORY_H
+#define HISTORY_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Which hosts were connected to, the most recent first: for each, when it
+// was last and how many times, keyed by its source (which file) and its
+// exact line there. Kept in a file of its own, mode 0600, written with the
+// safe replace. Free of curses.
+class History {
+public:
+    static constexpr std::size_t MAX_ENTRIES = 1000;
+
+    struct t_entry {
+        long long time;      // of the last connection, in seconds since the epoch
+        unsigned long count; // connections
+        std::string source;
+        std::string line;
+    };
+
+    // $XDG_STATE_HOME/gatewrangler/history, or ~/.local/state/gatewrangler/history
+    // when that variable is not set; "" when there is no home either.
+    static std::string DefaultPath();
+
+    explicit History(std::string path);
+
+    // Reads the file as far as it can be read: a damaged line is skipped.
+    // False when it cannot be read at all (a missing file is an empty one).
+    bool Load();
+
+    // Notes a connection to the host at time now, on the history read
+    // anew from the file, and writes it back: "" or why not.
+    std::string Add(const std::string& source, const std::string& line, long long now);
+
+    // The entries, the most recent first.
+    const std::vector<t_entry>& Entries() const { return entries; }
+
+    // The file's text for entries, and the entries of a file's text.
+    static std::string Format(const std::vector<t_entry>& entries);
+    static std::vector<t_entry> Parse(const std::string& bytes);
+    // Moves the host's entry to the front, counted once more, or makes it;
+    // the oldest beyond MAX_ENTRIES go.
+    static void Record(std::vector<t_entry>& entries, const std::string& source,
+                       const std::string& line, long long now);
+
+private:
+    std::string path;
+    std::vector<t_entry> entries;
+};
+
+#endif

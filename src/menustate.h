@@ -1,0 +1,31 @@
+#ifndef MENUSTATE_H
+#define MENUSTATE_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What carries over from one host menu to the next.
+struct t_menu_state {
+    bool recentFirst = false; // the order shown: most recent first, or the files' order
+    std::string status;       // said once by the next menu, in place of its usual label
+    bool finding = false;     // the find line, which stays open across a resize
+    std::string findText;
+    std::vector<int> marks;   // hosts marked with Space, by host index
+    int chosen = -1;          // the host that the menu's result is about
+};
+
+// What the host menu asks of the application for the keys that act on hosts.
+struct t_menu_actions {
+    // Host indexes, the most recently connected first, then the others in
+    // the files' order; asked for only when that order is shown.
+    std::function<std::vector<int>()> recent;
+    // Whether e and d may change the host.
+    std::vector<char> editable;
+    // Deletes the host's line; "" when done, else why not.
+    std::function<std::string(int host)> deleteHost;
+    // Opens the hosts in a new window; true when it did, and what to say.
+    std::function<bool(const std::vector<int>& hosts, std::string& status)> openWindows;
+};
+
+#endif

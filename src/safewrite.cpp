@@ -1,0 +1,322 @@
+#include "safewrite.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace safewrite {
+
+const char* const CHANGED = "File changed; r reads it again";
+
+namespace {
+
+std::string Failure(const char* what, int err)
+{
+    return std::string(what) + ": " + std::strerror(err);
+}
+
+// While a file is being changed, the signals that end the program wait,
+// so that it never ends with a half-written file or a stray new one; and
+// a file size limit fails the write instead of ending the program.
+class Guard {
+public:
+    Guard()
+    {
+        sigset_t fatal;
+        sigemptyset(&fatal);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&fatal, sig);
+        sigprocmask(SIG_BLOCK, &fatal, &mask_);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &size_);
+    }
+    ~Guard()
+    {
+        sigaction(SIGXFSZ, &size_, nullptr);
+        sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    sigset_t mask_;
+    struct sigaction size_;
+};
+
+// A descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+    // Closes it and says whether the last writes made it.
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size, std::size_t* done)
+{
+    *done = 0;
+    while (*done < size) {
+        const ssize_t n = write(fd, data + *done, size - *done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        *done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads the whole file from its start; false on an error or beyond MAX_BYTES.
+bool ReadAll(int fd, std::string& bytes, int* err)
+{
+    bytes.clear();
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = pread(fd, buf, sizeof buf, static_cast<off_t>(bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *err = errno;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > MAX_BYTES) {
+            *err = EFBIG;
+            return false;
+        }
+    }
+}
+
+std::string Folder(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& path)
+{
+    Fd dir(open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0)
+        fsync(dir.Get());
+}
+
+// Locks the open file, waiting a while for another holder. Then the path
+// must still lead to it: a writer that replaced the file meanwhile leaves
+// the lock on one that nobody reads any more.
+enum class Lock { TAKEN, MOVED, FAILED };
+
+Lock TakeLock(int fd, const char* path, int* err)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+            *err = errno;
+            return Lock::FAILED;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    struct stat held, named;
+    if (fstat(fd, &held) != 0 || stat(path, &named) != 0) {
+        *err = errno;
+        return errno == ENOENT ? Lock::MOVED : Lock::FAILED;
+    }
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? Lock::TAKEN : Lock::MOVED;
+}
+
+// Opens path with flags and locks it, creating it first when allowed.
+int OpenLocked(const char* path, int flags, const mode_t* createMode, bool* created, int* err)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        *created = false;
+        int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT && createMode) {
+            fd = open(path, flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, *createMode);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            *created = fd >= 0;
+        }
+        if (fd < 0) {
+            *err = errno;
+            return -1;
+        }
+        switch (TakeLock(fd, path, err)) {
+        case Lock::TAKEN:
+            return fd;
+        case Lock::MOVED:
+            close(fd);
+            continue;
+        case Lock::FAILED:
+            close(fd);
+            return -1;
+        }
+    }
+    *err = EBUSY;
+    return -1;
+}
+
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+std::string Append(const char* path, const std::string& bytes, bool addLf)
+{
+    Guard guard;
+    const mode_t mode = 0666;
+    bool created = false;
+    int err = 0;
+    Fd fd(OpenLocked(path, O_RDWR | O_APPEND, &mode, &created, &err));
+    if (fd.Get() < 0)
+        return Failure("Not saved", err);
+    struct stat st;
+    if (fstat(fd.Get(), &st) != 0)
+        return Failure("Not saved", errno);
+    std::string data = bytes;
+    char last = '\n';
+    if (addLf && st.st_size > 0 && pread(fd.Get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
+        data.insert(data.begin(), '\n');
+    std::size_t done = 0;
+    if (!WriteAll(fd.Get(), data.data(), data.size(), &done) || fsync(fd.Get()) != 0) {
+        err = errno;
+        // Appended writes end where the file ends; what they wrote is cut
+        // only while nothing has come after it.
+        const off_t end = lseek(fd.Get(), 0, SEEK_CUR);
+        struct stat now;
+        if (S_ISREG(st.st_mode) && done > 0 && end >= static_cast<off_t>(done) &&
+            fstat(fd.Get(), &now) == 0 && now.st_size == end) {
+            std::string tail(done, '\0');
+            if (pread(fd.Get(), &tail[0], done, end - static_cast<off_t>(done)) ==
+                    static_cast<ssize_t>(done) &&
+                tail.compare(0, done, data, 0, done) == 0 &&
+                ftruncate(fd.Get(), end - static_cast<off_t>(done)) != 0) {
+                // Nothing more can be done; the reason reported is the first one.
+            }
+        }
+        return Failure("Not saved", err);
+    }
+    if (created)
+        SyncFolder(path);
+    if (!fd.Close())
+        return Failure("Not saved", errno);
+    return std::string();
+}
+
+std::string Replace(const char* path, const Change& change, const t_create* create,
+                    const std::function<void()>& beforeCheck)
+{
+    Guard guard;
+    // The file a link leads to is the one replaced, so that the link stays.
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
+    if (!real && errno == ENOENT && create) {
+        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, create->mode);
+        if (fd < 0 && errno != EEXIST)
+            return Failure("Not saved", errno);
+        if (fd >= 0)
+            close(fd);
+        real.reset(realpath(path, nullptr));
+    }
+    if (!real)
+        return Failure("Not saved", errno);
+    const std::string target = real.get();
+
+    bool created = false;
+    int err = 0;
+    Fd fd(OpenLocked(target.c_str(), O_RDONLY, nullptr, &created, &err));
+    if (fd.Get() < 0)
+        return Failure("Not saved", err);
+    struct stat st;
+    if (fstat(fd.Get(), &st) != 0)
+        return Failure("Not saved", errno);
+    if (!S_ISREG(st.st_mode))
+        return "Not saved: not a regular file";
+    // A new file would take this name from the other links.
+    if (st.st_nlink > 1)
+        return "Not saved: the file has other hard links";
+    std::string old;
+    if (!ReadAll(fd.Get(), old, &err))
+        return Failure("Not saved", err);
+    std::string why;
+    const std::string bytes = change(old, why);
+    if (!why.empty())
+        return why;
+
+    std::string temp = Folder(target) + "/." + target.substr(target.find_last_of('/') + 1) + ".XXXXXX";
+    Fd out(mkostemp(&temp[0], O_CLOEXEC));
+    if (out.Get() < 0)
+        return Failure("Not saved: its folder takes no new file", errno);
+    // From here on, every way out takes the new file away again.
+    struct Unlink {
+        const std::string& path;
+        bool keep = false;
+        ~Unlink()
+        {
+            if (!keep)
+                unlink(path.c_str());
+        }
+    } stray{temp};
+    fchmod(out.Get(), st.st_mode & 07777);
+    if (fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
+        // Only the owner's own files keep their group, where the system allows no more.
+    }
+    std::size_t done = 0;
+    if (!WriteAll(out.Get(), bytes.data(), bytes.size(), &done) || fsync(out.Get()) != 0)
+        return Failure("Not saved", errno);
+    if (!out.Close())
+        return Failure("Not saved", errno);
+
+    if (beforeCheck)
+        beforeCheck();
+    struct stat now, named;
+    std::string again;
+    if (fstat(fd.Get(), &now) != 0 || stat(target.c_str(), &named) != 0 || !SameState(st, now) ||
+        !SameState(st, named) || !ReadAll(fd.Get(), again, &err) || again != old)
+        return CHANGED;
+    if (rename(temp.c_str(), target.c_str()) != 0)
+        return Failure("Not saved", errno);
+    stray.keep = true;
+    SyncFolder(target);
+    return std::string();
+}
+
+} // namespace safewrite

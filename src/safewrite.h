@@ -1,0 +1,55 @@
+#ifndef SAFEWRITE_H
+#define SAFEWRITE_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// Every file the launcher writes goes through here. Both ways hold an
+// exclusive advisory lock (flock) on the file for the whole change, so that
+// cooperating writers never interleave, and block the signals that end the
+// program until the file is whole again. Free of curses.
+namespace safewrite {
+
+// The most a file may hold to be changed: the readers read no more.
+constexpr std::size_t MAX_BYTES = 16u << 20;
+// How long a lock that another program holds is waited for.
+constexpr int LOCK_WAIT_MS = 2000;
+
+// Appends bytes to the file at path, creating it (mode 0666 less the umask)
+// when it does not exist. With addLf, an LF goes first when the file does
+// not end with one. Flushed to the disk, and a new file's folder too. On a
+// failure only the bytes this append wrote are cut again, and only while
+// the file still ends with them. Returns "" or why nothing was stored.
+std::string Append(const char* path, const std::string& bytes, bool addLf);
+
+// Turns the file's bytes into the new ones, or says why not by setting why.
+using Change = std::function<std::string(const std::string& old, std::string& why)>;
+
+// What Replace is told about the file to create when there is none yet;
+// without it a missing file is a failure.
+struct t_create {
+    mode_t mode;
+};
+
+// Replaces the file at path by what change makes of its bytes, never in
+// place: the new bytes go to a new file in the same folder (created with
+// O_EXCL, with the old file's mode, owner and group where allowed), which
+// is flushed to the disk and renamed over the old one; then the folder is
+// flushed. A symbolic link stays a link: the file it leads to is replaced.
+// Refused, with the file untouched and no new file left behind: a file
+// with other hard links, a folder that takes no new file, a file that
+// changed between the read and the rename (size, time of change to the
+// nanosecond, or bytes), a failed write. beforeCheck, for tests, runs just
+// before that last check. Returns "" or why nothing was replaced.
+std::string Replace(const char* path, const Change& change, const t_create* create = nullptr,
+                    const std::function<void()>& beforeCheck = {});
+
+// The texts Replace gives when the file changed under it.
+extern const char* const CHANGED;
+
+} // namespace safewrite
+
+#endif

@@ -1,0 +1,130 @@
+#include "text.h"
+
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+namespace text {
+
+t_char Next(std::string_view s)
+{
+    const unsigned char first = static_cast<unsigned char>(s[0]);
+    // Most text is ASCII, which every locale reads alike.
+    if (first < 0x80) {
+        const bool printable = first >= 0x20 && first != 0x7F;
+        return {1, 1, printable};
+    }
+    std::mbstate_t state{};
+    wchar_t wc;
+    const std::size_t n = std::mbrtowc(&wc, s.data(), s.size(), &state);
+    if (n == 0 || n > s.size()) // invalid, cut short, or a NUL
+        return {1, 1, false};
+    const int width = std::iswprint(static_cast<wint_t>(wc)) ? wcwidth(wc) : -1;
+    if (width < 0)
+        return {n, 1, false};
+    return {n, width, true};
+}
+
+std::string Visible(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    AppendVisible(out, s);
+    return out;
+}
+
+void AppendVisible(std::string& out, std::string_view s)
+{
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        // Runs of printable ASCII are copied as they are.
+        std::size_t run = pos;
+        while (run < s.size()) {
+            const unsigned char c = static_cast<unsigned char>(s[run]);
+            if (c < 0x20 || c >= 0x7F)
+                break;
+            ++run;
+        }
+        out.append(s, pos, run - pos);
+        pos = run;
+        if (pos == s.size())
+            break;
+        const t_char c = Next(s.substr(pos));
+        if (c.printable)
+            out.append(s, pos, c.length);
+        else
+            out += s[pos] == '\t' ? ' ' : '?';
+        pos += c.length;
+    }
+}
+
+int Width(std::string_view s)
+{
+    int columns = 0;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const t_char c = Next(s.substr(pos));
+        columns += c.width;
+        pos += c.length;
+    }
+    return columns;
+}
+
+std::size_t FitColumns(std::string_view s, int columns)
+{
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const t_char c = Next(s.substr(pos));
+        if (c.width > columns)
+            break;
+        columns -= c.width;
+        pos += c.length;
+    }
+    return pos;
+}
+
+std::size_t TailColumns(std::string_view s, int columns)
+{
+    std::vector<std::size_t> starts;
+    std::vector<int> widths;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const t_char c = Next(s.substr(pos));
+        starts.push_back(pos);
+        widths.push_back(c.width);
+        pos += c.length;
+    }
+    // The end begins on a character that takes a column, never on an
+    // accent that belongs to the character before it.
+    std::size_t begin = s.size();
+    for (std::size_t i = starts.size(); i-- > 0;) {
+        if (widths[i] > columns)
+            return begin;
+        columns -= widths[i];
+        if (widths[i] > 0)
+            begin = starts[i];
+    }
+    return 0;
+}
+
+std::size_t CutBytes(std::string_view s, std::size_t max)
+{
+    if (s.size() <= max)
+        return s.size();
+    std::size_t pos = 0;
+    while (pos < max) {
+        const std::size_t next = pos + Next(s.substr(pos)).length;
+        if (next > max)
+            break;
+        pos = next;
+    }
+    return pos;
+}
+
+std::size_t LastChar(std::string_view s)
+{
+    std::size_t last = 0;
+    for (std::size_t pos = 0; pos < s.size(); pos += Next(s.substr(pos)).length)
+        last = pos;
+    return last;
+}
+
+} // namespace text
