@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,12 +23,15 @@
 
 namespace {
 
+using PtyTerm = ptyterm::Terminal;
+using ptyterm::Millis;
+
 constexpr int kRows = 24;
 constexpr int kCols = 80;
 // A frame counts as complete once it has held this long without output.
-constexpr int kPaintQuietMs = 50;
+constexpr Millis kPaintQuiet(50);
 // After a key the program has nothing more to say long before this.
-constexpr int kKeyQuietMs = 30;
+constexpr Millis kKeyQuiet(30);
 const double kNaN = std::nan("");
 
 struct Options {
@@ -203,7 +207,7 @@ Tool Dialog()
         // The item's text against the box's left border on the same row.
         int border = -1, text = -1;
         for (int col = 0; col < term.Cols(); ++col) {
-            const VTermScreenCell cell = term.Cell(r, col);
+            const VTermScreenCell cell = term.ScreenCell(r, col);
             if (border < 0 && cell.chars[0] == 0x2502)
                 border = col;
             if (border >= 0 && cell.chars[0] == static_cast<uint32_t>(c.lines[k][0]) &&
@@ -212,7 +216,8 @@ Tool Dialog()
                 break;
             }
         }
-        return border >= 0 && text >= 0 && !SameBg(term.Cell(r, border), term.Cell(r, text));
+        return border >= 0 && text >= 0 &&
+               !SameBg(term.ScreenCell(r, border), term.ScreenCell(r, text));
     };
     return t;
 }
@@ -301,16 +306,31 @@ void Fail(const PtyTerm& term, const std::string& what)
 // 1 find works, 0 it does not (yet), -1 not tried yet.
 int gFindWorks = -1;
 
+// The usual terminal settings come from the driver; on top of them a short
+// Esc wait, and every tool runs with its built-in settings.
+ptyterm::StartOptions ToolStart(const std::string& stdinFile)
+{
+    ptyterm::StartOptions start = {{"ESCDELAY", "25"},
+                                   {"FZF_DEFAULT_OPTS", std::nullopt},
+                                   {"FZF_DEFAULT_COMMAND", std::nullopt},
+                                   {"DIALOGRC", std::nullopt},
+                                   {"TERMINFO", std::nullopt}};
+    start.stdinFile = stdinFile;
+    return start;
+}
+
 Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
 {
     Sample s;
+    const Millis timeout(o.timeoutMs);
     PtyTerm term(kRows, kCols);
-    if (!term.Start(tool.argv(o, c), tool.stdinFile(c))) {
-        std::fprintf(stderr, "gwbench: cannot start %s\n", tool.name.c_str());
+    if (!term.Start(tool.argv(o, c), ToolStart(tool.stdinFile(c)))) {
+        std::fprintf(stderr, "gwbench: cannot start %s: %s\n", tool.name.c_str(),
+                     term.Error().c_str());
         return s;
     }
     double paintAt;
-    if (!term.WaitStable([&] { return tool.painted(term, c); }, kPaintQuietMs, o.timeoutMs,
+    if (!term.WaitStable([&] { return tool.painted(term, c); }, kPaintQuiet, timeout,
                          &paintAt)) {
         Fail(term, tool.name + " at " + std::to_string(c.n) + " hosts: no complete first frame");
         return s;
@@ -325,8 +345,8 @@ Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
         const double t0 = term.Now();
         term.Key(VTERM_KEY_DOWN);
         double at;
-        if (!term.WaitStable([&] { return tool.current(term, c, k + 1); }, kKeyQuietMs,
-                             o.timeoutMs, &at)) {
+        if (!term.WaitStable([&] { return tool.current(term, c, k + 1); }, kKeyQuiet, timeout,
+                             &at)) {
             Fail(term, tool.name + ": the mark did not move to item " + std::to_string(k + 1));
             return s;
         }
@@ -336,7 +356,7 @@ Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
     if (o.find && tool.hasFind && gFindWorks != 0 && c.n > 0) {
         term.Char('/');
         const bool opened = term.WaitStable([&] { return term.FindRow("Find: ") >= 0; },
-                                            kKeyQuietMs, 1000);
+                                            kKeyQuiet, Millis(1000));
         if (gFindWorks < 0)
             gFindWorks = opened ? 1 : 0;
         if (opened) {
@@ -352,7 +372,7 @@ Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
                         return FindLabel(term, &n, &m) && m == static_cast<long>(c.n) &&
                                n != prev && term.FindRow("Find: " + o.query.substr(0, i + 1)) >= 0;
                     },
-                    kKeyQuietMs, o.timeoutMs, &at);
+                    kKeyQuiet, timeout, &at);
                 if (!ok) {
                     Fail(term, "no narrowed list after typing '" + o.query.substr(0, i + 1) + "'");
                     break;
@@ -364,12 +384,11 @@ Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
                 s.find.push_back(at - t0);
             }
             term.Key(VTERM_KEY_ESCAPE);
-            if (!term.WaitStable([&] { return term.FindRow("Find: ") < 0; }, kKeyQuietMs,
-                                 o.timeoutMs))
+            if (!term.WaitStable([&] { return term.FindRow("Find: ") < 0; }, kKeyQuiet, timeout))
                 Fail(term, "Esc did not close the find line");
         } else if (term.FindRow("Find: ") < 0) {
             // Whatever "/" did, wait until it is over before leaving.
-            term.WaitStable([] { return true; }, kKeyQuietMs, 1000);
+            term.WaitStable([] { return true; }, kKeyQuiet, Millis(1000));
         }
     }
 
@@ -378,13 +397,13 @@ Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
         term.Char('q');
     else
         term.Key(VTERM_KEY_ESCAPE);
-    double exitAt;
-    if (!term.WaitExit(o.timeoutMs, &exitAt)) {
+    // The exit is timed through a pidfd; what follows it matters little.
+    if (!term.WaitExit(timeout, Millis(200))) {
         Fail(term, tool.name + " did not exit");
         term.Kill();
         return s;
     }
-    s.exit = exitAt - t0;
+    s.exit = term.ExitAt() - t0;
     s.rssMiB = term.MaxRssKiB() / 1024.0;
     return s;
 }

@@ -1,10 +1,10 @@
 // A real terminal for tests: the program runs on a pseudo-terminal whose
 // other end feeds a libvterm screen, so the tests see what a user would see.
+// The driver is ptyterm's; this adds the waits that report to GoogleTest.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <functional>
@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ptyterm.h"
 
 namespace gwterm {
 
@@ -22,54 +24,48 @@ using Millis = std::chrono::milliseconds;
 // and sanitizer builds.
 inline constexpr Millis kWait = 10s;
 
-struct Pos {
-    int row = 0;
-    int col = 0;
-};
-
-struct Cell {
-    std::string text;  // UTF-8; a blank for an empty cell
-    bool bold = false;
-    bool underline = false;
-    bool reverse = false;
-};
-
+using Pos = ptyterm::Pos;
+using Cell = ptyterm::Cell;  // text (UTF-8, a blank for an empty cell), bold, underline, reverse
 // Child environment changes: a value sets the variable, nullopt removes it.
-using EnvOverrides = std::map<std::string, std::optional<std::string>>;
+using EnvOverrides = ptyterm::EnvOverrides;
+// The overrides, a standard input file, the signals to start with ignored.
+// A plain EnvOverrides converts to it.
+using StartOptions = ptyterm::StartOptions;
 
 class Terminal {
 public:
-    Terminal(int rows, int cols);
-    ~Terminal();
+    Terminal(int rows, int cols) : term_(rows, cols) {}
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Starts argv[0] (a path) with TERM=xterm-256color, LANG=C.UTF-8, no
-    // LINES/COLUMNS/LC_*, then the overrides.
-    void Start(const std::vector<std::string>& argv, const EnvOverrides& env = {});
+    // Starts argv[0] (a path; a bare name is looked up on the child's PATH)
+    // with TERM=xterm-256color, LANG=C.UTF-8, no LINES/COLUMNS/LC_*, then
+    // the overrides; every signal at its default but those the options
+    // ignore. Throws when it cannot start.
+    void Start(const std::vector<std::string>& argv, const StartOptions& options = {});
 
-    int rows() const { return rows_; }
-    int cols() const { return cols_; }
+    int rows() const { return term_.Rows(); }
+    int cols() const { return term_.Cols(); }
 
     // Screen contents, rows and columns from 0 as curses counts them.
-    Cell At(int row, int col) const;
-    std::string Text(int row, int col, int len) const;  // len cells from col
-    std::string Row(int row) const;                       // the whole row
-    std::optional<Pos> Find(const std::string& text) const;
-    bool Contains(const std::string& text) const { return Find(text).has_value(); }
-    Pos Cursor() const;
-    bool CursorVisible() const { return cursorVisible_; }
-    std::string Dump() const;  // the screen, framed, for failure messages
+    Cell At(int row, int col) const { return term_.At(row, col); }
+    std::string Text(int row, int col, int len) const { return term_.Text(row, col, len); }
+    std::string Row(int row) const { return term_.Row(row); }
+    std::optional<Pos> Find(const std::string& text) const { return term_.Find(text); }
+    bool Contains(const std::string& text) const { return term_.Contains(text); }
+    Pos Cursor() const { return term_.Cursor(); }
+    bool CursorVisible() const { return term_.CursorVisible(); }
+    std::string Dump() const { return term_.Dump(); }  // the screen, framed, for failure messages
 
     // Keys go through the emulator, which writes the terminal's own
     // sequences (application cursor keys and all) to the program.
     void Key(VTermKey key, int times = 1);
-    void KeyWith(VTermKey key, VTermModifier mod);  // Shift-Tab and the like
-    void Type(const std::string& utf8);
+    void KeyWith(VTermKey key, VTermModifier mod) { term_.Key(key, mod); }  // Shift-Tab and the like
+    void Type(const std::string& utf8) { term_.Type(utf8); }
     void Enter() { Key(VTERM_KEY_ENTER); }
 
     // Emulator and kernel both learn the new size; the kernel sends SIGWINCH.
-    void Resize(int rows, int cols);
+    void Resize(int rows, int cols) { term_.Resize(rows, cols); }
 
     // Waits until pred holds on a frame that stayed unchanged for a short
     // quiet time (one frame arrives in several writes).
@@ -84,32 +80,24 @@ public:
     // Waits for the program to end and reads its last output. The exit
     // status, 128 + signal for a signal, or -1 when it did not end in time.
     int WaitExit(Millis timeout = kWait);
-    bool Running() const { return pid_ > 0 && !exited_; }
+    bool Running() const { return term_.Running(); }
+
+    // Closes the terminal under the running program, as closing its window
+    // does; WaitExit still works afterwards.
+    void HangUp() { term_.HangUp(); }
+    pid_t Pid() const { return term_.Pid(); }
+    bool Signal(int sig) { return term_.Signal(sig); }  // false once it has gone
 
     // Everything the program wrote, as bytes.
-    const std::string& Transcript() const { return transcript_; }
-    std::string Report() const;  // screen and transcript tail
+    const std::string& Transcript() const { return term_.Transcript(); }
+    std::string Report() const { return term_.Report(); }  // screen and transcript tail
+
+    // The driver itself, for what the tests above do not need every day.
+    ptyterm::Terminal& Driver() { return term_; }
+    const ptyterm::Terminal& Driver() const { return term_; }
 
 private:
-    bool Pump(Millis wait);  // reads what is there; false when nothing came
-    bool Quiet(Millis quiet, std::chrono::steady_clock::time_point deadline);
-    void WriteToProgram(const char* bytes, size_t len);
-    void ReapIfExited();
-    static void OnOutput(const char* bytes, size_t len, void* user);
-    static int OnTermProp(VTermProp prop, VTermValue* val, void* user);
-
-    int rows_;
-    int cols_;
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    VTermScreenCallbacks callbacks_{};
-    bool cursorVisible_ = true;
-    int master_ = -1;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    bool eof_ = false;
-    int status_ = -1;
-    std::string transcript_;
+    ptyterm::Terminal term_;
 };
 
 // Runs the program without a terminal, to tell its stdout from its stderr.
@@ -143,7 +131,7 @@ void WriteFile(const std::string& path, const std::string& bytes, int mode = 064
 
 // The characters of a UTF-8 text, one string each: one terminal cell each
 // for the texts of these tests.
-std::vector<std::string> Utf8Chars(const std::string& text);
+using ptyterm::Utf8Chars;
 
 // A stand-in for the ssh client, first on PATH. Each run appends its argv
 // (argc, then the arguments, NUL-separated) to the file named by
