@@ -22,6 +22,8 @@ namespace {
 
 std::string Failure(const char* what, int err)
 {
+    if (err == EWOULDBLOCK)
+        return std::string(what) + ": the file is locked by another program";
     return std::string(what) + ": " + std::strerror(err);
 }
 
