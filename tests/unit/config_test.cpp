@@ -320,4 +320,83 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"name with blanks;a\rb;22;j\xc3\xbcrgen",
                     {"ssh", "a\rb", "-p", "22", "-l", "j\xc3\xbcrgen"}}));
 
+// Every host remembers its file, its line there and that line's exact
+// bytes, so that it can be found again before its line is changed.
+TEST(Origin, EachHostKnowsItsFileLineAndBytes)
+{
+    TempDir dir;
+    const std::string shared = dir.File("shared", "# c\na;b;c;d\n");
+    const std::string mine = dir.File("mine", std::string("x\n\nweb;gw;22;ops;\r\nnas;n;;;\n"
+                                                          "z;z;z;z\0tail\n", 41) + "last;l;;u");
+    Config config;
+    config.Initialize(shared.c_str());
+    config.AppendList(mine.c_str());
+    ASSERT_EQ(config.Count(), 5);
+    struct Want {
+        Config::Source source;
+        std::string path;
+        std::size_t line;
+        std::string bytes;
+    };
+    const std::vector<Want> want = {
+        {Config::Source::HOST_FILE, shared, 1, "a;b;c;d"},
+        {Config::Source::USER_HOST_FILE, mine, 2, "web;gw;22;ops;\r"},
+        {Config::Source::USER_HOST_FILE, mine, 3, "nas;n;;;"},
+        {Config::Source::USER_HOST_FILE, mine, 4, std::string("z;z;z;z\0tail", 12)},
+        {Config::Source::USER_HOST_FILE, mine, 5, "last;l;;u"},
+    };
+    for (int i = 0; i < config.Count(); ++i) {
+        const Want& w = want[static_cast<std::size_t>(i)];
+        EXPECT_EQ(config.SourceOf(i), w.source) << i;
+        EXPECT_EQ(config.PathOf(i), w.path) << i;
+        EXPECT_EQ(config.LineNumberOf(i), w.line) << i;
+        EXPECT_EQ(config.LineOf(i), w.bytes) << i;
+    }
+}
+
+// A word that would reach the client as an option comes only from a file
+// that is the user's or root's and that only its owner can write.
+TEST(Trust, OptionsOnlyFromFilesThatOthersCannotChange)
+{
+    TempDir dir;
+    const std::string lines = "plain;gw;22;ops\njump;-J bastion gw;22;ops\nport;gw;-oProxyCommand=x;u\n";
+    struct Case {
+        mode_t mode;
+        bool trusted;
+    } cases[] = {{0644, true}, {0600, true}, {0444, true}, {0664, false}, {0646, false}, {0666, false}};
+    for (const Case& c : cases) {
+        const std::string file = dir.File("hosts", lines);
+        chmod(file.c_str(), c.mode);
+        Config config;
+        config.Initialize(file.c_str());
+        ASSERT_EQ(config.Count(), 3);
+        EXPECT_EQ(config.Refusal(0), "") << "no option, so any file will do";
+        for (int i : {1, 2}) {
+            const std::string why = config.Refusal(i);
+            if (c.trusted) {
+                EXPECT_EQ(why, "") << std::oct << c.mode;
+                continue;
+            }
+            EXPECT_NE(why.find(file), std::string::npos) << why;
+            EXPECT_NE(why.find(i == 1 ? "\"-J\"" : "\"-oProxyCommand=x\""), std::string::npos) << why;
+        }
+    }
+}
+
+// Control characters never reach the screen: a tab shows as a blank, any
+// other as a stand-in; the connection command gets the bytes as they are.
+TEST(MenuLine, ControlCharactersShowAsStandIns)
+{
+    TempDir dir;
+    const std::string file = dir.File("hosts", "tab\there;h\tx;22;u\nesc\x1b[31m;h;22;u\x01\n"
+                                               "cr\rbs\b;h;22;\x7f\n\xff\xfe;h;22;u\n");
+    Config config;
+    config.Initialize(file.c_str());
+    EXPECT_EQ(Lines(config), (std::vector<std::string>{"tab here  ->  u@h x:22", "esc?[31m  ->  u?@h:22",
+                                                       "cr?bs?  ->  ?@h:22", "??  ->  u@h:22"}));
+    std::vector<std::string> cmd;
+    config.GetSshCommandById(cmd, 1);
+    EXPECT_EQ(cmd, (std::vector<std::string>{"ssh", "h", "-p", "22", "-l", "u\x01"}));
+}
+
 } // namespace

@@ -1,0 +1,81 @@
+#include "arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ArgsCase {
+    const char* what;
+    std::vector<const char*> argv; // after the program's name
+    std::string read;              // what Parse made of them, as Describe writes it
+};
+
+std::string Describe(const t_arguments& a)
+{
+    switch (a.outcome) {
+    case t_arguments::USAGE:
+        return "usage";
+    case t_arguments::HELP:
+        return "help";
+    case t_arguments::VERSION:
+        return "version";
+    case t_arguments::RUN:
+        break;
+    }
+    std::string out = "paths";
+    for (const std::string& p : a.paths)
+        out += " [" + p + "]";
+    if (a.sshConfig)
+        out += " ssh-config[" + a.sshConfigFile + "]";
+    if (a.recent)
+        out += " recent";
+    if (!a.history)
+        out += " no-history";
+    return out;
+}
+
+class Arguments : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(Arguments, AreReadAsOptionsThenPaths)
+{
+    std::vector<const char*> argv = {"gatewrangler"};
+    argv.insert(argv.end(), GetParam().argv.begin(), GetParam().argv.end());
+    EXPECT_EQ(Describe(arguments::Parse(static_cast<int>(argv.size()), argv.data())), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Arguments,
+    ::testing::Values(
+        ArgsCase{"Nothing", {}, "usage"},
+        ArgsCase{"OnePath", {"hosts"}, "paths [hosts]"},
+        ArgsCase{"ThreePathsAndMore", {"h", "u", "help", "x", "-y"}, "paths [h] [u] [help]"},
+        ArgsCase{"AnEmptyHostFile", {""}, "paths []"},
+        ArgsCase{"OptionsThenPaths", {"--recent", "--no-history", "h", "u"}, "paths [h] [u] recent no-history"},
+        ArgsCase{"ConfigWithoutPaths", {"--ssh-config"}, "paths ssh-config[]"},
+        ArgsCase{"ConfigFile", {"--ssh-config=/etc/x config", "h"}, "paths [h] ssh-config[/etc/x config]"},
+        ArgsCase{"TheLastConfigCounts", {"--ssh-config=a", "--ssh-config"}, "paths ssh-config[]"},
+        ArgsCase{"AConfigFileNeedsAName", {"--ssh-config=", "h"}, "usage"},
+        ArgsCase{"DoubleDashEndsOptions", {"--", "-h", "--recent"}, "paths [-h] [--recent]"},
+        ArgsCase{"DoubleDashThenNothing", {"--ssh-config", "--"}, "paths ssh-config[]"},
+        ArgsCase{"OptionsEndAtTheFirstPath", {"h", "--recent"}, "paths [h] [--recent]"},
+        ArgsCase{"UnknownOption", {"--verbose", "h"}, "usage"},
+        ArgsCase{"ALoneDash", {"-", "h"}, "usage"},
+        ArgsCase{"OptionsAlone", {"--recent"}, "usage"},
+        ArgsCase{"ShortHelp", {"-h"}, "help"},
+        ArgsCase{"LongHelpAfterAnOption", {"--no-history", "--help", "h"}, "help"},
+        ArgsCase{"Version", {"--version"}, "version"}),
+    [](const auto& info) { return info.param.what; });
+
+TEST(Arguments, UsageNamesEveryOption)
+{
+    const std::string usage = arguments::USAGE;
+    EXPECT_EQ(usage.rfind("usage: gatewrangler ", 0), 0u);
+    for (const char* option : {"--ssh-config", "--ssh-config=FILE", "--recent", "--no-history", "--help",
+                               "--version", "--"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+} // namespace

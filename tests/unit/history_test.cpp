@@ -1,0 +1,159 @@
+// The history of connections: most recent first, at most a thousand, kept
+// in its own file, and a damaged or unwritable one never in the way.
+#include "history.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files.h"
+
+namespace {
+
+using testfiles::Contents;
+using testfiles::Names;
+using testfiles::Put;
+using testfiles::TempDir;
+
+std::vector<std::string> Lines(const History& h)
+{
+    std::vector<std::string> out;
+    for (const History::t_entry& e : h.Entries())
+        out.push_back(e.source + "|" + e.line + "|" + std::to_string(e.count) + "|" + std::to_string(e.time));
+    return out;
+}
+
+TEST(History, RecordsTheMostRecentFirstAndCounts)
+{
+    TempDir dir;
+    const std::string file = dir / "state/gatewrangler/history";
+    History h(file);
+    EXPECT_TRUE(h.Load()) << "no file yet is an empty history";
+    EXPECT_TRUE(h.Entries().empty());
+    EXPECT_EQ(h.Add("/hosts", "web;gw;22;ops", 100), "");
+    EXPECT_EQ(h.Add("/hosts", "db;db;22;pg", 101), "");
+    EXPECT_EQ(h.Add("/mine", "web;gw;22;ops", 102), "") << "the same line in another file is another host";
+    EXPECT_EQ(h.Add("/hosts", "web;gw;22;ops", 103), "");
+
+    History again(file);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(Lines(again), (std::vector<std::string>{"/hosts|web;gw;22;ops|2|103", "/mine|web;gw;22;ops|1|102",
+                                                      "/hosts|db;db;22;pg|1|101"}));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat((dir / "state/gatewrangler").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(Names(dir / "state/gatewrangler"), std::set<std::string>{"history"});
+}
+
+// Lines may hold any byte but an LF, and the file names too.
+TEST(History, KeepsEveryByteOfALine)
+{
+    TempDir dir;
+    const std::string file = dir / "history";
+    const std::string line = std::string("a\tb\\n;\r;\x01\xff;x\0y", 16);
+    History h(file);
+    EXPECT_EQ(h.Add("/odd\tname\nhere", line, 5), "");
+    History again(file);
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(again.Entries().size(), 1u);
+    EXPECT_EQ(again.Entries()[0].line, line);
+    EXPECT_EQ(again.Entries()[0].source, "/odd\tname\nhere");
+}
+
+TEST(History, KeepsAThousandAndDropsTheOldest)
+{
+    std::vector<History::t_entry> entries;
+    for (int i = 0; i < 1005; ++i)
+        History::Record(entries, "/hosts", "host" + std::to_string(i), i);
+    ASSERT_EQ(entries.size(), History::MAX_ENTRIES);
+    EXPECT_EQ(entries.front().line, "host1004");
+    EXPECT_EQ(entries.back().line, "host5");
+    // Connecting to one again brings it to the front, dropping none.
+    History::Record(entries, "/hosts", "host500", 2000);
+    EXPECT_EQ(entries.size(), History::MAX_ENTRIES);
+    EXPECT_EQ(entries.front().line, "host500");
+    EXPECT_EQ(entries.front().count, 2u);
+    EXPECT_EQ(entries.back().line, "host5");
+    // And the file holds no more than that.
+    EXPECT_EQ(History::Parse(History::Format(entries)).size(), History::MAX_ENTRIES);
+}
+
+// A damaged file is read as far as it can be: what cannot be read is skipped.
+TEST(History, ReadsADamagedFileAsFarAsItCan)
+{
+    const std::string bytes = "# a comment\n"
+                              "10\t1\t/hosts\tweb;gw;22;ops\n"
+                              "garbage\n"
+                              "x\t1\t/hosts\tnot a time\n"
+                              "11\t-1\t/hosts\tnot a count\n"
+                              "12\t3\t/hosts\n"
+                              "13\t1\t/bad\\qescape\tx\n"
+                              "14\t2\t/hosts\tdb;db;22;pg\textra\ttabs\n"
+                              "15\t7\t/hosts\tweb;gw;22;ops\n"
+                              "\n"
+                              "99999999999999999999999\t1\t/hosts\ttoo big\n"
+                              "16\t1\t/hosts\tcut short";
+    const std::vector<History::t_entry> entries = History::Parse(bytes);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].line, "web;gw;22;ops");
+    EXPECT_EQ(entries[0].count, 1u) << "the first entry of a host counts";
+    EXPECT_EQ(entries[1].line, "db;db;22;pg\textra\ttabs");
+    // Any bytes at all.
+    std::string noise;
+    for (int i = 0; i < 5000; ++i)
+        noise += static_cast<char>((i * 7919) % 256);
+    EXPECT_LE(History::Parse(noise).size(), History::MAX_ENTRIES);
+
+    TempDir dir;
+    Put(dir / "history", bytes);
+    History h(dir / "history");
+    EXPECT_TRUE(h.Load());
+    EXPECT_EQ(h.Entries().size(), 2u);
+    // Writing it again keeps what could be read, and the new entry first.
+    EXPECT_EQ(h.Add("/hosts", "new;n;;;", 20), "");
+    History again(dir / "history");
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(Lines(again), (std::vector<std::string>{"/hosts|new;n;;;|1|20", "/hosts|web;gw;22;ops|1|10",
+                                                      "/hosts|db;db;22;pg\textra\ttabs|2|14"}));
+}
+
+TEST(History, OneThatCannotBeWrittenSaysSo)
+{
+    TempDir dir;
+    Put(dir / "blocker", "a file where a folder should be");
+    History h(dir / "blocker/gatewrangler/history");
+    EXPECT_NE(h.Add("/hosts", "web;gw;22;ops", 1), "");
+    History none("");
+    EXPECT_FALSE(none.Load());
+    EXPECT_NE(none.Add("/hosts", "web;gw;22;ops", 1), "");
+    // A folder in the history's place cannot be read either.
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+    History folder(dir / "folder");
+    EXPECT_FALSE(folder.Load());
+    EXPECT_NE(folder.Add("/hosts", "x", 1), "");
+}
+
+TEST(History, LivesWhereTheVariablesSay)
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedState = state ? state : "", savedHome = home ? home : "";
+    setenv("XDG_STATE_HOME", "/tmp/state", 1);
+    EXPECT_EQ(History::DefaultPath(), "/tmp/state/gatewrangler/history");
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(History::DefaultPath(), "/home/someone/.local/state/gatewrangler/history");
+    // A relative state folder is no folder at all, by the rule for these variables.
+    setenv("XDG_STATE_HOME", "relative", 1);
+    EXPECT_EQ(History::DefaultPath(), "/home/someone/.local/state/gatewrangler/history");
+    state ? setenv("XDG_STATE_HOME", savedState.c_str(), 1) : unsetenv("XDG_STATE_HOME");
+    home ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+}
+
+} // namespace

@@ -1,0 +1,370 @@
+// Editing and deleting a host of the user host file: only its line
+// changes, and the file is replaced whole or not at all.
+#include "safewrite.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "config.h"
+#include "files.h"
+#include "hoststore.h"
+
+namespace {
+
+using testfiles::Contents;
+using testfiles::Names;
+using testfiles::Put;
+using testfiles::TempDir;
+
+// The host named name as the host list read it from the file at path.
+struct Read {
+    std::size_t line;
+    std::string bytes;
+};
+
+std::optional<Read> Find(const std::string& path, const std::string& name)
+{
+    Config config;
+    config.AppendList(path.c_str());
+    for (int i = 0; i < config.Count(); ++i) {
+        if (config.Host(i).name == name)
+            return Read{config.LineNumberOf(i), config.LineOf(i)};
+    }
+    return std::nullopt;
+}
+
+struct EditCase {
+    const char* what;
+    std::string before;
+    const char* name;             // the host changed: the last one of that name
+    std::optional<t_host> edited; // nullopt: deleted
+    std::string after;
+};
+
+class Edit : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(Edit, ChangesOnlyTheChosenLine)
+{
+    const EditCase& c = GetParam();
+    TempDir dir;
+    const std::string file = dir / "user-hosts";
+    Put(file, c.before);
+    // The last host of the name: where two lines are alike, the one chosen goes.
+    std::optional<Read> host;
+    Config config;
+    config.AppendList(file.c_str());
+    for (int i = 0; i < config.Count(); ++i) {
+        if (config.Host(i).name == c.name)
+            host = Read{config.LineNumberOf(i), config.LineOf(i)};
+    }
+    ASSERT_TRUE(host) << c.name;
+    const std::string why = c.edited ? hoststore::Replace(file.c_str(), host->line, host->bytes, *c.edited)
+                                     : hoststore::Delete(file.c_str(), host->line, host->bytes);
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(Contents(file), c.after);
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"user-hosts"}) << "nothing left beside it";
+}
+
+const t_host kNew{"new", "new.example", "2200", "me"};
+const std::string kLong(300, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Edit,
+    ::testing::Values(
+        EditCase{"EditKeepsCommentsBlankAndSkippedLines",
+                 "# mine\n\n" + kLong + "\nweb;gw;22;ops\nnot a host\n\xff\xfe;x\nnas;n;;;\n", "web", kNew,
+                 "# mine\n\n" + kLong + "\nnew;new.example;2200;me\nnot a host\n\xff\xfe;x\nnas;n;;;\n"},
+        EditCase{"EditKeepsCrLf", "web;gw;22;ops\r\nnas;n;;;\r\n", "web", kNew,
+                 "new;new.example;2200;me\r\nnas;n;;;\r\n"},
+        EditCase{"EditLastLineWithoutLf", "web;gw;22;ops\nnas;n;;;", "nas", kNew,
+                 "web;gw;22;ops\nnew;new.example;2200;me"},
+        EditCase{"EditLastCrLfLineWithoutLf", "web;gw;22;ops\r\nnas;n;;;\r", "nas", kNew,
+                 "web;gw;22;ops\r\nnew;new.example;2200;me\r"},
+        EditCase{"EditTrimsAndKeepsAnEmptyUserAField", "web;gw;22;ops\n", "web",
+                 t_host{"  db ", " db.example", "", ""}, "db;db.example;;;\n"},
+        EditCase{"EditTheSecondOfTwoAlike", "web;gw;22;ops\nweb;gw;22;ops\n", "web", kNew,
+                 "web;gw;22;ops\nnew;new.example;2200;me\n"},
+        EditCase{"EditALineWithATrailingSeparator", "a;b;c;d\nweb;gw;22;ops;\n", "web", kNew,
+                 "a;b;c;d\nnew;new.example;2200;me\n"},
+        EditCase{"DeleteInTheMiddle", "# mine\nweb;gw;22;ops\n\nnas;n;;;\n", "web", std::nullopt,
+                 "# mine\n\nnas;n;;;\n"},
+        EditCase{"DeleteKeepsCrLf", "web;gw;22;ops\r\nnas;n;;;\r\n", "web", std::nullopt, "nas;n;;;\r\n"},
+        EditCase{"DeleteTheOnlyLine", "web;gw;22;ops\n", "web", std::nullopt, ""},
+        EditCase{"DeleteTheOnlyLineWithoutLf", "web;gw;22;ops", "web", std::nullopt, ""},
+        EditCase{"DeleteTheLastLineKeepsTheFinalLf", "a;b;c;d\nweb;gw;22;ops\n", "web", std::nullopt,
+                 "a;b;c;d\n"},
+        EditCase{"DeleteTheLastLineWithoutLfEndsWithout", "a;b;c;d\nweb;gw;22;ops", "web", std::nullopt,
+                 "a;b;c;d"},
+        EditCase{"DeleteTheLastCrLfLineWithoutLfEndsWithout", "a;b;c;d\r\nweb;gw;22;ops", "web",
+                 std::nullopt, "a;b;c;d"},
+        EditCase{"DeleteKeepsBytesThatAreNotUtf8", "\xc3(;x\nweb;gw;22;ops\n\xe2\x82;y\n", "web",
+                 std::nullopt, "\xc3(;x\n\xe2\x82;y\n"},
+        EditCase{"DeleteTheSecondOfTwoAlike", "web;gw;22;ops\nweb;gw;22;ops\nz;z;z;z\n", "web",
+                 std::nullopt, "web;gw;22;ops\nz;z;z;z\n"}),
+    [](const auto& info) { return info.param.what; });
+
+// What Replace refuses leaves the file as it was and nothing beside it.
+class Refusal : public ::testing::Test {
+protected:
+    void SetUp() override { Put(file_, kBefore); }
+
+    std::string EditWeb(const std::function<void()>& beforeCheck = {})
+    {
+        return safewrite::Replace(
+            file_.c_str(),
+            [](const std::string& old, std::string&) { return old + "new;n;22;u\n"; }, nullptr,
+            beforeCheck);
+    }
+
+    void ExpectNothingBeside(const std::set<std::string>& names = {"hosts"})
+    {
+        EXPECT_EQ(Names(dir_.path()), names);
+    }
+
+    static constexpr const char* kBefore = "web;gw;22;ops\nnas;n;;;\n";
+    TempDir dir_;
+    std::string file_ = dir_ / "hosts";
+};
+
+TEST_F(Refusal, TheLineChangedSinceItWasRead)
+{
+    const std::optional<Read> web = Find(file_, "web");
+    ASSERT_TRUE(web);
+    Put(file_, "web;gw;2222;ops\nnas;n;;;\n");
+    EXPECT_EQ(hoststore::Replace(file_.c_str(), web->line, web->bytes, kNew), safewrite::CHANGED);
+    EXPECT_EQ(hoststore::Delete(file_.c_str(), web->line, web->bytes), safewrite::CHANGED);
+    EXPECT_EQ(Contents(file_), "web;gw;2222;ops\nnas;n;;;\n");
+    // The same line moved down by one is not the line that was read.
+    Put(file_, "# new\nweb;gw;22;ops\nnas;n;;;\n");
+    EXPECT_EQ(hoststore::Delete(file_.c_str(), web->line, web->bytes), safewrite::CHANGED);
+    EXPECT_EQ(Contents(file_), "# new\nweb;gw;22;ops\nnas;n;;;\n");
+    // A file cut short has no such line at all.
+    Put(file_, "web;gw;22;ops");
+    EXPECT_EQ(hoststore::Delete(file_.c_str(), 1, "nas;n;;;"), safewrite::CHANGED);
+    ExpectNothingBeside();
+}
+
+TEST_F(Refusal, AChangeOfTheSameSizeWithinTheSameSecond)
+{
+    const std::string other = "web;gw;33;ops\nnas;n;;;\n";
+    ASSERT_EQ(other.size(), std::string(kBefore).size());
+    struct stat st;
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    const std::string why = EditWeb([&] {
+        // Written in place, and its time put back as it was: only the
+        // bytes tell.
+        const int fd = open(file_.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+        close(fd);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        utimensat(AT_FDCWD, file_.c_str(), times, 0);
+    });
+    EXPECT_EQ(why, safewrite::CHANGED);
+    EXPECT_EQ(Contents(file_), other);
+    ExpectNothingBeside();
+}
+
+TEST_F(Refusal, AChangeOfAnotherSize)
+{
+    const std::string why = EditWeb([&] {
+        const int fd = open(file_.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_EQ(write(fd, "z;z;z;z\n", 8), 8);
+        close(fd);
+    });
+    EXPECT_EQ(why, safewrite::CHANGED);
+    EXPECT_EQ(Contents(file_), std::string(kBefore) + "z;z;z;z\n");
+    ExpectNothingBeside();
+}
+
+TEST_F(Refusal, AFileReplacedMeanwhile)
+{
+    const std::string why = EditWeb([&] {
+        Put(dir_ / "other", kBefore);
+        rename((dir_ / "other").c_str(), file_.c_str());
+    });
+    EXPECT_EQ(why, safewrite::CHANGED);
+    EXPECT_EQ(Contents(file_), kBefore);
+    ExpectNothingBeside();
+}
+
+TEST_F(Refusal, AHardLink)
+{
+    ASSERT_EQ(link(file_.c_str(), (dir_ / "second").c_str()), 0);
+    EXPECT_EQ(EditWeb(), "Not saved: the file has other hard links");
+    EXPECT_EQ(Contents(file_), kBefore);
+    struct stat st;
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u) << "still the one file under both names";
+    ExpectNothingBeside({"hosts", "second"});
+}
+
+TEST_F(Refusal, AFolderThatTakesNoNewFile)
+{
+    // The file may be written, its folder may not.
+    chmod(file_.c_str(), 0666);
+    testfiles::AsUnprivileged(dir_.path(), 0555, [&] {
+        return EditWeb() == "Not saved: its folder takes no new file: Permission denied";
+    });
+    chmod(dir_.path().c_str(), 0755);
+    EXPECT_EQ(Contents(file_), kBefore);
+    ExpectNothingBeside();
+}
+
+// A link stays a link, followed from its own folder, and the file it leads
+// to keeps its mode.
+TEST(Replace, ReplacesTheFileALinkLeadsTo)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "links").c_str(), 0755), 0);
+    Put(dir / "real/hosts", "web;gw;22;ops\n", 0640);
+    ASSERT_EQ(symlink("../real/hosts", (dir / "links/hosts").c_str()), 0);
+    const std::string link = dir / "links/hosts";
+    const std::optional<Read> web = Find(link, "web");
+    ASSERT_TRUE(web);
+    EXPECT_EQ(hoststore::Replace(link.c_str(), web->line, web->bytes, kNew), "");
+
+    char target[256] = {};
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "../real/hosts");
+    EXPECT_EQ(Contents(dir / "real/hosts"), "new;new.example;2200;me\n");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "real/hosts").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(dir / "real"), std::set<std::string>{"hosts"});
+    EXPECT_EQ(Names(dir / "links"), std::set<std::string>{"hosts"});
+}
+
+// A write that fails, here at the file size limit, leaves the file byte for
+// byte as it was and no new file behind.
+TEST(Replace, AFailedWriteLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const std::string file = dir / "hosts";
+    const std::string before = "web;gw;22;ops\n";
+    Put(file, before);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit limit = {before.size() + 4, before.size() + 4};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string why = safewrite::Replace(
+            file.c_str(), [](const std::string& old, std::string&) { return old + old; });
+        _exit(why == "Not saved: File too large" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(Contents(file), before);
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"hosts"});
+}
+
+// A signal that would end the program during the save waits until the file
+// is whole and the new file is gone or in its place.
+class SignalDuringSave : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringSave, LeavesNoNewFileBehind)
+{
+    TempDir dir;
+    const std::string file = dir / "hosts";
+    Put(file, "web;gw;22;ops\n");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    const int sig = GetParam();
+    if (pid == 0) {
+        signal(sig, SIG_DFL);
+        safewrite::Replace(
+            file.c_str(), [](const std::string& old, std::string&) { return old + "nas;n;;;\n"; }, nullptr,
+            [sig] { raise(sig); });
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the signal ended the program once the save was over";
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(Contents(file), "web;gw;22;ops\nnas;n;;;\n");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"hosts"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringSave, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Another program that holds the file's lock keeps a save waiting until it
+// lets go: then the save sees what that program wrote, and keeps it.
+TEST(Lock, ASaveWaitsForTheLockAndKeepsWhatTheHolderWrote)
+{
+    TempDir dir;
+    const std::string file = dir / "hosts";
+    Put(file, "web;gw;22;ops\n");
+    const std::optional<Read> web = Find(file, "web");
+    ASSERT_TRUE(web);
+
+    const int holder = open(file.c_str(), O_RDWR | O_APPEND);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(write(holder, "z;z;z;z\n", 8), 8);
+        flock(holder, LOCK_UN);
+        close(holder);
+    });
+    EXPECT_EQ(hoststore::Replace(file.c_str(), web->line, web->bytes, kNew), "");
+    other.join();
+    EXPECT_EQ(Contents(file), "new;new.example;2200;me\nz;z;z;z\n");
+
+    // The append waits for the same lock.
+    const int again = open(file.c_str(), O_RDWR | O_APPEND);
+    ASSERT_EQ(flock(again, LOCK_EX), 0);
+    std::thread second([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(write(again, "y;y;y;y\n", 8), 8);
+        flock(again, LOCK_UN);
+        close(again);
+    });
+    EXPECT_EQ(hoststore::Save(file.c_str(), t_host{"a", "a.example", "", ""}), "");
+    second.join();
+    EXPECT_EQ(Contents(file), "new;new.example;2200;me\nz;z;z;z\ny;y;y;y\na;a.example;;;\n");
+}
+
+TEST(Lock, AHolderThatNeverLetsGoIsNamed)
+{
+    TempDir dir;
+    const std::string file = dir / "hosts";
+    Put(file, "web;gw;22;ops\n");
+    const int holder = open(file.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(hoststore::Delete(file.c_str(), 0, "web;gw;22;ops"),
+              "Not saved: the file is locked by another program");
+    close(holder);
+    EXPECT_EQ(Contents(file), "web;gw;22;ops\n");
+}
+
+// A file that does not exist yet is made when asked, with the mode asked for.
+TEST(Replace, MakesAMissingFileWhenAsked)
+{
+    TempDir dir;
+    const std::string file = dir / "history";
+    auto add = [](const std::string& old, std::string&) { return old + "one\n"; };
+    EXPECT_NE(safewrite::Replace(file.c_str(), add), "");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{});
+    const safewrite::t_create create{0600};
+    EXPECT_EQ(safewrite::Replace(file.c_str(), add, &create), "");
+    EXPECT_EQ(safewrite::Replace(file.c_str(), add, &create), "");
+    EXPECT_EQ(Contents(file), "one\none\n");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+} // namespace
