@@ -13,9 +13,11 @@ FUZZ_TIME ?= 60
 
 .PHONY: all run test install uninstall bench fuzz clean
 
+# Building and running need only what they use; the test libraries are
+# looked for by make test, bench and fuzz.
 all:
 	@tools/deps build
-	cmake -S . -B $(BUILD)
+	cmake -S . -B $(BUILD) -DGW_REQUIRE_TESTS=OFF
 	cmake --build $(BUILD) -j$(JOBS) --target gatewrangler
 
 # The user host file is a copy under build/, so that what the program
@@ -26,9 +28,9 @@ run: all
 
 test:
 	@tools/deps test
-	cmake -S . -B $(BUILD)
+	cmake -S . -B $(BUILD) -DGW_REQUIRE_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DGW_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DGW_SANITIZE=ON -DGW_REQUIRE_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) $(CTEST_FLAGS)
 	ctest --test-dir $(BUILD) $(CTEST_FLAGS)
