@@ -1,10 +1,658 @@
 #include "sshconfig.h"
 
+#include <glob.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "config.h"
+#include "linereader.h"
+
 namespace sshconfig {
+
+namespace {
+
+// The client stops at this include depth; its top file is depth 0.
+constexpr int MAX_DEPTH = 16;
+// A file that includes itself twice would be read 2^17 times before the
+// depth ends it; this bounds the files of one read instead.
+constexpr std::size_t MAX_FILES = 4096;
+
+// What the client skips around a keyword and strips at the end of a line.
+const char WHITESPACE[] = " \t\r\n";
+const char TRAILING[] = " \t\r\n\f";
+
+// The keywords that matter for the menu; all others are skipped unsplit.
+enum class Key { OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT };
+
+// The values a section may give an entry.
+enum Field { HOSTNAME_FIELD, USER_FIELD, PORT_FIELD, FIELDS };
+
+// Sections that never apply: under Match, or after a Host line that
+// matches nothing or could not be read.
+constexpr int NEVER = -1;
+// Settings before any Host line of a top file apply to every alias.
+constexpr int EVERY = 0;
+constexpr std::size_t UNSET = static_cast<std::size_t>(-1);
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Compares the keyword with a lower-case one of the same length.
+bool SameKeyword(const char* text, const char* lower)
+{
+    for (; *lower; ++text, ++lower) {
+        if (LowerAscii(*text) != *lower)
+            return false;
+    }
+    return true;
+}
+
+Key Lookup(const char* keyword, std::size_t length)
+{
+    switch (length) {
+    case 4:
+        if (SameKeyword(keyword, "host"))
+            return Key::HOST;
+        if (SameKeyword(keyword, "user"))
+            return Key::USER;
+        if (SameKeyword(keyword, "port"))
+            return Key::PORT;
+        break;
+    case 5:
+        if (SameKeyword(keyword, "match"))
+            return Key::MATCH;
+        break;
+    case 7:
+        if (SameKeyword(keyword, "include"))
+            return Key::INCLUDE;
+        break;
+    case 8:
+        if (SameKeyword(keyword, "hostname"))
+            return Key::HOSTNAME;
+        break;
+    }
+    return Key::OTHER;
+}
+
+Key Lookup(const char* keyword)
+{
+    return Lookup(keyword, std::strlen(keyword));
+}
+
+// Nearly every line has a keyword of the plain form: blanks, letters, then
+// a blank, a '=' or the end. Such a line is taken here as Delimit would take
+// it, without copying it; at is where its arguments start. False for any
+// other form, which is then split in full.
+bool QuickKeyword(const char* line, std::size_t n, Key& key, std::size_t& at)
+{
+    std::size_t i = 0;
+    while (i < n && IsWhitespace(line[i]))
+        ++i;
+    if (i == n || line[i] == '#' || line[i] == '\0') {
+        key = Key::OTHER; // empty, or a comment
+        return true;
+    }
+    const std::size_t start = i;
+    while (i < n && IsLetter(line[i]))
+        ++i;
+    if (i == start || (i < n && !IsWhitespace(line[i]) && line[i] != '=' && line[i] != '\0'))
+        return false;
+    key = Lookup(line + start, i - start);
+    if (i < n && line[i] != '\0') {
+        const bool equals = line[i] == '=';
+        for (++i; i < n && IsWhitespace(line[i]);)
+            ++i;
+        if (!equals && i < n && line[i] == '=') {
+            for (++i; i < n && IsWhitespace(line[i]);)
+                ++i;
+        }
+    }
+    at = i;
+    return true;
+}
+
+// The start of a keyword cut off by the line limit, which may yet be one
+// that begins a section.
+bool MayBeSection(const char* keyword)
+{
+    const std::size_t n = std::strlen(keyword);
+    for (const char* word : {"host", "match"}) {
+        std::size_t i = 0;
+        while (i < n && word[i] && LowerAscii(keyword[i]) == word[i])
+            ++i;
+        if (i == n)
+            return true;
+    }
+    return false;
+}
+
+// Takes the next word off *s as the client takes a keyword: up to a blank,
+// a double quote or a '=', with one '=' among the blanks after it skipped.
+// A keyword in double quotes may hold anything; nullptr when its quote
+// does not close. *s becomes nullptr when no separator was found.
+char* Delimit(char** s)
+{
+    if (!*s)
+        return nullptr;
+    char* const old = *s;
+    *s = std::strpbrk(*s, " \t\r\n\"=");
+    if (!*s)
+        return old;
+    if (**s == '"') {
+        std::memmove(*s, *s + 1, std::strlen(*s)); // the NUL too
+        *s = std::strchr(*s, '"');
+        if (!*s)
+            return nullptr;
+        **s = '\0';
+        *s += std::strspn(*s + 1, WHITESPACE) + 1;
+        return old;
+    }
+    const bool equals = **s == '=';
+    **s = '\0';
+    *s += std::strspn(*s + 1, WHITESPACE) + 1;
+    if (**s == '=' && !equals)
+        *s += std::strspn(*s + 1, WHITESPACE) + 1;
+    return old;
+}
+
+// The client's wildcard match: '*' any run, '?' any one byte, case kept.
+// Backtracks to the last '*' only, so that no pattern takes exponential time.
+bool Wildcard(const char* s, const char* p)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*s) {
+        if (*p == '*') {
+            star = ++p;
+            resume = s;
+        } else if (*p && (*p == '?' || *p == *s)) {
+            ++s;
+            ++p;
+        } else if (star) {
+            p = star;
+            s = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return !*p;
+}
+
+// A Host line applies when one of its plain patterns matches and none of
+// its negated ones does.
+// Its count patterns follow each other from patterns, each with its NUL.
+bool LineMatches(const char* patterns, std::size_t count, const char* alias)
+{
+    bool matched = false;
+    const char* p = patterns;
+    for (std::size_t i = 0; i < count; ++i, p += std::strlen(p) + 1) {
+        if (*p == '!') {
+            if (Wildcard(alias, p + 1))
+                return false;
+        } else if (!matched && Wildcard(alias, p)) {
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+// The bytes that may end, quote or escape an argument.
+bool IsSplitByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\\';
+}
+
+bool HasWildcard(const std::string& pattern)
+{
+    return pattern.find_first_of("*?") != std::string::npos;
+}
+
+// A pattern names one host the client takes as a destination: no wildcard,
+// no negation, no option, and none of the bytes it refuses in a host name.
+bool Listable(const std::string& pattern)
+{
+    if (pattern.empty() || pattern[0] == '!' || pattern[0] == '-')
+        return false;
+    for (const char ch : pattern) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= ' ' || c == 0x7f)
+            return false;
+        switch (c) {
+        case '*': case '?':
+        case '\'': case '"': case '`': case '$': case '\\': case ';': case '&':
+        case '<': case '>': case '|': case '(': case ')': case '{': case '}': case ',':
+            return false;
+        }
+    }
+    return true;
+}
+
+// HostName's %h is the alias and %% a percent; other sequences stay.
+std::string ExpandHostName(const char* value, const std::string& alias)
+{
+    std::string out;
+    for (const char* c = value; *c; ++c) {
+        if (c[0] == '%' && c[1] == 'h') {
+            out += alias;
+            ++c;
+        } else if (c[0] == '%' && c[1] == '%') {
+            out += '%';
+            ++c;
+        } else {
+            out += *c;
+        }
+    }
+    return out;
+}
+
+// The settings under one Host line, and when they apply: when its patterns
+// match and so does the section that the file holding it was included from.
+struct t_section {
+    int parent = EVERY;
+    // Its patterns, where they start in Reader::store.
+    std::size_t patterns = 0;
+    std::size_t patternCount = 0;
+    bool literal = false; // every plain pattern names one alias
+    bool filed = false;   // among the candidates of Entries
+    // The first value of each field under this line, by where it starts in
+    // Reader::store; a later one in the same section can never win.
+    std::size_t value[FIELDS] = {UNSET, UNSET, UNSET};
+};
+
+class Reader {
+public:
+    explicit Reader(std::size_t room) : maxEntries(room), sections(1) {}
+
+    void ReadTop(const t_file& file) { ReadFile(file.path.c_str(), file, 0, EVERY); }
+    std::vector<t_entry> Entries() const;
+
+private:
+    // Where one file is: the section it was included in, and the current one.
+    struct t_place {
+        const t_file* file;
+        int depth;
+        int top;
+        int current;
+    };
+
+    void ReadFile(const char* path, const t_file& file, int depth, int top);
+    bool TakeLine(t_place& place, const char* line, std::size_t kept, std::size_t length);
+    void Line(t_place& place, char* text, bool tooLong);
+    // rest holds the n bytes of the arguments, none when n is 0.
+    void Keyword(t_place& place, Key key, const char* rest, std::size_t n);
+    void HostLine(t_place& place, const char* rest, std::size_t n);
+    void Include(const t_place& place);
+    void Setting(const t_place& place, Field field, const char* rest, std::size_t n);
+    bool Split(const char* s, std::size_t n);
+    void List(const std::string& alias);
+    bool Applies(int section, const char* alias) const;
+
+    const std::size_t maxEntries;
+    std::vector<t_section> sections; // [EVERY] holds the settings before any Host line
+    // The patterns and values of all sections, each with a NUL, in the
+    // order read: a value that starts earlier was read earlier.
+    std::string store;
+    // What a name is: listed or not, and the sections whose plain patterns
+    // are all literal and hold it. The other sections are tried for all.
+    struct t_name {
+        bool listed = false;
+        int section = NEVER; // the first; most names have one
+        int more = NEVER;    // the others, as a chain in links
+    };
+    using Names = std::unordered_map<std::string, t_name>;
+    Names names;
+    std::vector<std::pair<int, int>> links; // a section, and the next link
+    std::vector<int> others;
+    std::vector<const Names::value_type*> aliases; // nodes stay where they are
+    // The arguments of the current line; kept across lines for their buffers.
+    std::vector<std::string> args;
+    std::size_t argc = 0;
+    std::size_t used = 0; // bytes of all files, held to one file's limit
+    std::size_t files = 0;
+    bool stopped = false;
+};
+
+void Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
+{
+    if (depth > MAX_DEPTH || stopped || files >= MAX_FILES)
+        return;
+    ++files;
+    t_place place{&file, depth, top, top};
+    linereader::Read(path, Config::MAX_FILE_BYTES - used, Config::MAX_LINE + 1,
+                     [this, &place](const char* line, std::size_t kept, std::size_t length) {
+                         return TakeLine(place, line, kept, length);
+                     });
+}
+
+bool Reader::TakeLine(t_place& place, const char* line, std::size_t kept, std::size_t length)
+{
+    // Included files share the limit, so that no nesting reads more.
+    used += length + 1;
+    if (used > Config::MAX_FILE_BYTES) {
+        stopped = true;
+        return false;
+    }
+    // A CR before the LF belongs to the line end, as in the host files.
+    if (length == kept && length > 0 && line[length - 1] == '\r')
+        --length;
+    const bool tooLong = length > Config::MAX_LINE;
+    const std::size_t n = std::min(length, kept);
+    Key key = Key::OTHER;
+    std::size_t at = 0;
+    if (!tooLong && QuickKeyword(line, n, key, at)) {
+        if (key == Key::OTHER)
+            return true;
+        // What the client sees: up to a NUL byte, without the blanks at the end.
+        std::size_t end = at;
+        while (end < n && line[end] != '\0')
+            ++end;
+        while (end > at && (IsWhitespace(line[end - 1]) || line[end - 1] == '\f'))
+            --end;
+        Keyword(place, key, line + at, end - at);
+        return !stopped;
+    }
+    char text[Config::MAX_LINE + 2];
+    std::memcpy(text, line, n);
+    text[n] = '\0'; // and a NUL byte ends the line, as for the client
+    Line(place, text, tooLong);
+    return !stopped;
+}
+
+// The client's own split, for the lines QuickKeyword leaves: a quoted
+// keyword, a leading '=', and lines too long to use.
+void Reader::Line(t_place& place, char* text, bool tooLong)
+{
+    if (!tooLong) {
+        std::size_t len = std::strlen(text);
+        if (len == 0)
+            return;
+        for (--len; len > 0 && std::strchr(TRAILING, text[len]); --len)
+            text[len] = '\0';
+    }
+    char* rest = text;
+    const char* keyword = Delimit(&rest);
+    if (keyword && !*keyword)
+        keyword = Delimit(&rest);
+    if (!keyword)
+        return;
+    if (tooLong) {
+        // Its settings are lost, but a section must still end here, or the
+        // settings after it would belong to the one before.
+        const bool section = rest ? Lookup(keyword) == Key::HOST || Lookup(keyword) == Key::MATCH
+                                  : MayBeSection(keyword);
+        if (section)
+            place.current = NEVER;
+        return;
+    }
+    if (!*keyword || *keyword == '#')
+        return;
+    const Key key = Lookup(keyword);
+    if (key == Key::OTHER)
+        return;
+    if (rest)
+        rest += std::strspn(rest, WHITESPACE);
+    Keyword(place, key, rest, rest ? std::strlen(rest) : 0);
+}
+
+void Reader::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
+{
+    switch (key) {
+    case Key::HOST:
+        HostLine(place, rest, n);
+        break;
+    case Key::MATCH:
+        place.current = NEVER;
+        break;
+    case Key::INCLUDE:
+        if (n > 0 && Split(rest, n))
+            Include(place);
+        break;
+    case Key::HOSTNAME:
+        Setting(place, HOSTNAME_FIELD, rest, n);
+        break;
+    case Key::USER:
+        Setting(place, USER_FIELD, rest, n);
+        break;
+    case Key::PORT:
+        Setting(place, PORT_FIELD, rest, n);
+        break;
+    case Key::OTHER:
+        break;
+    }
+}
+
+void Reader::HostLine(t_place& place, const char* rest, std::size_t n)
+{
+    place.current = NEVER;
+    if (n == 0 || !Split(rest, n))
+        return;
+    bool plain = false;
+    bool literal = true;
+    for (std::size_t i = 0; i < argc; ++i) {
+        List(args[i]);
+        if (args[i][0] != '!') {
+            plain = true;
+            literal = literal && !HasWildcard(args[i]);
+        }
+    }
+    // Under a section that never applies, and with only negated patterns,
+    // nothing here can match.
+    if (place.top == NEVER || !plain)
+        return;
+    t_section section;
+    section.parent = place.top;
+    section.patterns = store.size();
+    section.patternCount = argc;
+    for (std::size_t i = 0; i < argc; ++i)
+        store.append(args[i].c_str(), args[i].size() + 1);
+    section.literal = literal;
+    sections.push_back(std::move(section));
+    place.current = static_cast<int>(sections.size() - 1);
+}
+
+void Reader::Include(const t_place& place)
+{
+    if (place.depth >= MAX_DEPTH)
+        return;
+    const t_file& file = *place.file;
+    // The included files' lines need args, so these are copied first.
+    const std::vector<std::string> arguments(args.begin(),
+                                             args.begin() + static_cast<std::ptrdiff_t>(argc));
+    for (const std::string& arg : arguments) {
+        if (arg.empty() || (arg[0] == '~' && !file.user))
+            continue;
+        const std::string pattern =
+            arg[0] == '/' || arg[0] == '~' ? arg : file.includeDir + "/" + arg;
+        glob_t found;
+        std::memset(&found, 0, sizeof found);
+        if (glob(pattern.c_str(), GLOB_TILDE | GLOB_NOSORT, nullptr, &found) == 0) {
+            // Byte order, as the client's own glob sorts, whatever the locale.
+            std::vector<const char*> paths(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+            std::sort(paths.begin(), paths.end(),
+                      [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+            for (const char* path : paths)
+                ReadFile(path, file, place.depth + 1, place.current);
+        }
+        globfree(&found);
+    }
+}
+
+void Reader::Setting(const t_place& place, Field field, const char* rest, std::size_t n)
+{
+    if (place.current == NEVER || sections[place.current].value[field] != UNSET)
+        return;
+    if (n == 0 || !Split(rest, n) || argc == 0 || args[0].empty())
+        return;
+    t_section& section = sections[place.current];
+    section.value[field] = store.size();
+    store.append(args[0].c_str(), args[0].size() + 1);
+    if (section.filed)
+        return;
+    section.filed = true;
+    if (place.current != EVERY && section.literal) {
+        const char* p = store.c_str() + section.patterns;
+        for (std::size_t i = 0; i < section.patternCount; ++i, p += std::strlen(p) + 1) {
+            if (*p == '!')
+                continue;
+            t_name& name = names[p];
+            if (name.section == NEVER) {
+                name.section = place.current;
+            } else {
+                links.emplace_back(place.current, name.more);
+                name.more = static_cast<int>(links.size() - 1);
+            }
+        }
+    } else {
+        others.push_back(place.current);
+    }
+}
+
+// Splits arguments as the client does: blanks separate them, quotes group
+// them, a backslash escapes a quote, itself or (unquoted) a blank, and a #
+// that begins one ends the line. False when a quote does not close.
+bool Reader::Split(const char* s, std::size_t n)
+{
+    argc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s[i] == ' ' || s[i] == '\t')
+            continue;
+        if (s[i] == '#')
+            break;
+        if (argc == args.size())
+            args.emplace_back();
+        std::string& arg = args[argc++];
+        arg.clear();
+        char quote = 0;
+        for (; i < n; ++i) {
+            // Bytes that mean nothing here are taken as one run.
+            std::size_t plain = i;
+            while (plain < n && !IsSplitByte(s[plain]))
+                ++plain;
+            if (plain > i) {
+                arg.append(s + i, plain - i);
+                i = plain;
+                if (i == n)
+                    break;
+            }
+            const char c = s[i];
+            const char next = i + 1 < n ? s[i + 1] : '\0';
+            if (c == '\\' && (next == '\'' || next == '"' || next == '\\' ||
+                              (quote == 0 && next == ' '))) {
+                arg += next;
+                ++i;
+            } else if (quote == 0 && (c == ' ' || c == '\t')) {
+                break;
+            } else if (quote == 0 && (c == '"' || c == '\'')) {
+                quote = c;
+            } else if (quote != 0 && c == quote) {
+                quote = 0;
+            } else {
+                arg += c;
+            }
+        }
+        if (i == n) {
+            if (quote != 0)
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+void Reader::List(const std::string& alias)
+{
+    if (aliases.size() >= maxEntries || !Listable(alias))
+        return;
+    auto& name = *names.try_emplace(alias).first;
+    if (!name.second.listed) {
+        name.second.listed = true;
+        aliases.push_back(&name);
+    }
+}
+
+bool Reader::Applies(int section, const char* alias) const
+{
+    for (; section != EVERY; section = sections[section].parent) {
+        const t_section& s = sections[section];
+        if (!LineMatches(store.c_str() + s.patterns, s.patternCount, alias))
+            return false;
+    }
+    return true;
+}
+
+std::vector<t_entry> Reader::Entries() const
+{
+    std::vector<t_entry> entries;
+    entries.reserve(aliases.size());
+    for (const Names::value_type* name : aliases) {
+        const std::string& alias = name->first;
+        std::size_t first[FIELDS] = {UNSET, UNSET, UNSET};
+        // The value read first among the sections that apply wins, so the
+        // order in which the candidates are tried does not matter.
+        const auto consider = [&](int id) {
+            const t_section& s = sections[id];
+            bool earlier = false;
+            for (int f = 0; f < FIELDS; ++f)
+                earlier = earlier || s.value[f] < first[f];
+            if (!earlier || !Applies(id, alias.c_str()))
+                return;
+            for (int f = 0; f < FIELDS; ++f)
+                first[f] = std::min(first[f], s.value[f]);
+        };
+        if (name->second.section != NEVER)
+            consider(name->second.section);
+        for (int link = name->second.more; link != NEVER; link = links[link].second)
+            consider(links[link].first);
+        for (const int id : others)
+            consider(id);
+        t_entry entry;
+        entry.alias = alias;
+        if (first[HOSTNAME_FIELD] != UNSET)
+            entry.hostname = ExpandHostName(store.c_str() + first[HOSTNAME_FIELD], alias);
+        if (first[USER_FIELD] != UNSET)
+            entry.user = store.c_str() + first[USER_FIELD];
+        if (first[PORT_FIELD] != UNSET)
+            entry.port = store.c_str() + first[PORT_FIELD];
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+} // namespace
 
 std::vector<t_file> DefaultFiles()
 {
-    return {};
+    // The client takes the home folder from the password database, not $HOME.
+    std::vector<t_file> files;
+    const char* home = nullptr;
+    if (const passwd* pw = getpwuid(getuid()))
+        home = pw->pw_dir;
+    else
+        home = std::getenv("HOME");
+    if (home)
+        files.push_back(t_file{std::string(home) + "/.ssh/config", "~/.ssh", true});
+    files.push_back(t_file{"/etc/ssh/ssh_config", "/etc/ssh", false});
+    return files;
 }
 
 std::vector<t_file> OnlyFile(const std::string& path)
@@ -12,9 +660,14 @@ std::vector<t_file> OnlyFile(const std::string& path)
     return {t_file{path, "~/.ssh", true}};
 }
 
-std::vector<t_entry> Read(const std::vector<t_file>&, std::size_t)
+std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries)
 {
-    return {};
+    if (maxEntries == 0)
+        return {};
+    Reader reader(maxEntries);
+    for (const t_file& file : files)
+        reader.ReadTop(file);
+    return reader.Entries();
 }
 
 } // namespace sshconfig

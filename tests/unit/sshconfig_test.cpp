@@ -1,0 +1,425 @@
+#include "sshconfig.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using sshconfig::t_entry;
+using sshconfig::t_file;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/gw-unit-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    // Writes a file below the folder, making the folders on its way; the
+    // client refuses included files that others may write.
+    std::string File(const std::string& name, const std::string& bytes) const
+    {
+        const std::string p = path_ + "/" + name;
+        fs::create_directories(fs::path(p).parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        chmod(p.c_str(), 0644);
+        return p;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Sets HOME, which the glob of an Include expands ~ with, for one scope.
+class HomeIs {
+public:
+    explicit HomeIs(const std::string& home)
+    {
+        if (const char* old = std::getenv("HOME"))
+            old_ = old;
+        had_ = std::getenv("HOME") != nullptr;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeIs()
+    {
+        if (had_)
+            setenv("HOME", old_.c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+// alias, hostname, user, port: compared as rows so that a failure prints them.
+using Row = std::vector<std::string>;
+
+std::vector<Row> Rows(const std::vector<t_entry>& entries)
+{
+    std::vector<Row> rows;
+    for (const t_entry& e : entries)
+        rows.push_back({e.alias, e.hostname, e.user, e.port});
+    return rows;
+}
+
+struct ReadCase {
+    std::string name;
+    // The first file is the one read; relative Includes are taken from
+    // the folder of them all. No file at all reads a missing one.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<Row> entries;
+    std::size_t maxEntries = 100;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadConfig : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadConfig, ListsTheAliasesWithTheirFirstValues)
+{
+    TempDir dir;
+    std::string top = dir.path() + "/config";
+    for (std::size_t i = 0; i < GetParam().files.size(); ++i) {
+        const std::string p = dir.File(GetParam().files[i].first, GetParam().files[i].second);
+        if (i == 0)
+            top = p;
+    }
+    const auto entries =
+        sshconfig::Read({t_file{top, dir.path(), true}}, GetParam().maxEntries);
+    EXPECT_EQ(Rows(entries), GetParam().entries);
+}
+
+// Text that holds NUL bytes.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+// Longer than a line may be.
+const std::string kLong(300, 'l');
+// "Host " and this make a line of exactly the longest length.
+const std::string kFits(249, 'f');
+
+INSTANTIATE_TEST_SUITE_P(
+    SshConfig, ReadConfig,
+    ::testing::Values(
+        ReadCase{"KeywordForms",
+                 {{"config", "HOST=a\n User=ua\nhost  x\n  user  ux\nHost = y\n USER = uy\n"
+                             "Host==z\n\tuSeR\tuz\t\n  # Host c\n   \n\tHost\td \t\n"}},
+                 {{"a", "", "ua", ""}, {"x", "", "ux", ""}, {"y", "", "uy", ""},
+                  {"=z", "", "uz", ""}, {"d", "", "", ""}}},
+        ReadCase{"QuotedOrOddKeyword",
+                 {{"config", "\"Host\" q\n \"User\"=x\n=Host e\n  = User ue\nHo\"st\" f\n"
+                             " \"HostName\" hf\n\"Host g\n =Port 1\f\nHost\fh\n=Host==w\n"}},
+                 {{"q", "", "=x", ""}, {"e", "", "ue", ""}, {"f", "hf", "", "1"},
+                  {"=w", "", "", ""}}},
+        ReadCase{"Quotes",
+                 {{"config", "Host \"q\" 'r' s\"t u\"v 'a b' e\\ f\n User \"\"\n User \"u 1\"\n"
+                             " HostName \"h\"x'y'\n Port \"2200\"\n"}},
+                 {{"q", "hxy", "u 1", "2200"}, {"r", "hxy", "u 1", "2200"}}},
+        ReadCase{"UnclosedQuoteIsNotUsed",
+                 {{"config", "Host a\n User \"open\n User ok\n HostName 'h\n"
+                             "Host \"b c\n Port 9\nHost d\nHost\n Port 8\nHost e\nHost #c\n"
+                             " Port 7\n"}},
+                 {{"a", "", "ok", ""}, {"d", "", "", ""}, {"e", "", "", ""}}},
+        ReadCase{"HashEndsTheLineOnlyAtATokenStart",
+                 {{"config", "Host a#b c # d\n HostName h#1 # gone\n User #x\n User u#\n"}},
+                 {{"a#b", "h#1", "u#", ""}, {"c", "h#1", "u#", ""}}},
+        ReadCase{"Patterns",
+                 {{"config", "Host * ? !x a,b \"my db\" -opt 'semi;colon' 'tab\tx' ok\n"
+                             "Host web x a\nHost !x *\n User notx\nHost w?b\n Port 7\n"
+                             "Host a,b\n HostName comma\nHost \"my db\"\n HostName blank\n"}},
+                 {{"ok", "", "notx", ""}, {"web", "", "notx", "7"}, {"x", "", "", ""},
+                  {"a", "", "notx", ""}}},
+        ReadCase{"NegationExcludesTheWholeLine",
+                 {{"config", "Host a b c\nHost * !b\n Port 1\nHost !c a c\n User u\n"
+                             "Host !a !b\n HostName never\n"}},
+                 {{"a", "", "u", "1"}, {"b", "", "", ""}, {"c", "", "", "1"}}},
+        ReadCase{"MatchEndsTheSectionAndNeverApplies",
+                 {{"config", "Host a\nMatch host a\n User m\nHost b\n Port 2\nMatch all\n"
+                             " User all\nHost c\n"}},
+                 {{"a", "", "", ""}, {"b", "", "", "2"}, {"c", "", "", ""}}},
+        ReadCase{"FirstValueWins",
+                 {{"config", "Host a\n User first\n User again\nHost *\n User star\n"
+                             " Port 2222\nHost a b\n User second\n Port 1\n HostName ab\n"}},
+                 {{"a", "ab", "first", "2222"}, {"b", "ab", "star", "2222"}}},
+        ReadCase{"SettingsBeforeAnyHostApplyToAll",
+                 {{"config", "Port 10\nHost a\n Port 11\n User ua\nHost b\n"}},
+                 {{"a", "", "ua", "10"}, {"b", "", "", "10"}}},
+        ReadCase{"HostNamePercent",
+                 {{"config", "Host a B\n HostName %h.x%%y%r%\nHost c\n HostName %%h-%h%\n"}},
+                 {{"a", "a.x%y%r%", "", ""}, {"B", "B.x%y%r%", "", ""},
+                  {"c", "%h-c%", "", ""}}},
+        ReadCase{"IncludeRelativeAtItsPlace",
+                 {{"config", "Host first\nHost x\nInclude part\nHost last\n User ul\n"},
+                  {"part", "Host p\n User up\n"}},
+                 {{"first", "", "", ""}, {"x", "", "", ""}, {"p", "", "", ""},
+                  {"last", "", "ul", ""}}},
+        ReadCase{"IncludedFileEndsWithTheIncludersSection",
+                 {{"config", "Include part\nPort 5\nHost last\n"},
+                  {"part", "Host p\n User up\n"}},
+                 {{"p", "", "up", "5"}, {"last", "", "", "5"}}},
+        ReadCase{"IncludeGlobInByteOrder",
+                 {{"config", "Include conf.d/*\nHost last\n"},
+                  {"conf.d/b", "Host b\n User ub\nHost shared\n User from-b\n"},
+                  {"conf.d/B", "Host B\n"},
+                  {"conf.d/a.conf", "Host a\nHost shared\n User from-a\n"},
+                  {"conf.d/.hidden", "Host hidden\n"},
+                  {"conf.d/10", "Host ten\n"},
+                  {"conf.d/9", "Host nine\n"}},
+                 {{"ten", "", "", ""}, {"nine", "", "", ""}, {"B", "", "", ""},
+                  {"a", "", "", ""}, {"shared", "", "from-a", ""}, {"b", "", "ub", ""},
+                  {"last", "", "", ""}}},
+        ReadCase{"IncludeMatchingNothing",
+                 {{"config", "Include nothing*\nInclude missing /nonexistent/x ''\n"
+                             "Include conf.d\nHost a\n User ua\n"},
+                  {"conf.d/x", "Host inside\n"}},
+                 {{"a", "", "ua", ""}}},
+        ReadCase{"SelfIncludeLoopEnds",
+                 {{"config", "Host a\nInclude config config\nHost b\n User ub\n"}},
+                 {{"a", "", "", ""}, {"b", "", "ub", ""}}},
+        ReadCase{"IncludeInsideAHostSection",
+                 {{"config", "Host a b\n Include inc\n Port 1\nHost c\n User uc\n"},
+                  {"inc", "User iu\nHost c\n HostName hc\nHost a\n HostName ha\n"
+                          "Include deeper\n"},
+                  {"deeper", "Port 3\nHost b\n User db\n"}},
+                 {{"a", "ha", "iu", "3"}, {"b", "", "iu", "1"}, {"c", "", "uc", ""}}},
+        ReadCase{"CrLf",
+                 {{"config", "Host a\r\n User ua \r\n Port 2\r\n\r\nHost b\r\n"
+                             " HostName hb\f \r\n User u\r\r\n"}},
+                 {{"a", "", "ua", "2"}, {"b", "hb", "u", ""}}},
+        ReadCase{"NulByteEndsTheLine",
+                 {{"config", Bytes("Host a\0b\n User u\0v\n =Port 1\0 2\n")}},
+                 {{"a", "", "u", "1"}}},
+        ReadCase{"MaxEntries",
+                 {{"config", "Host a a b\nHost a c d\nHost *\n User u\n"}},
+                 {{"a", "", "u", ""}, {"b", "", "u", ""}, {"c", "", "u", ""}},
+                 3},
+        ReadCase{"NoRoomNoEntries", {{"config", "Host a\n"}}, {}, 0},
+        ReadCase{"TooLongHostLineEndsTheSection",
+                 {{"config", "Host a\n User " + kLong + "\n Port 1\nHost " + kLong +
+                                 "\n Port 2\n User lu\nHost *\n User star\n"}},
+                 {{"a", "", "star", "1"}}},
+        ReadCase{"TooLongMatchLineEndsTheSection",
+                 {{"config", "Host m\nMatch host " + kLong + "\n Port 5\n"}},
+                 {{"m", "", "", ""}}},
+        ReadCase{"TooLongLineCutInsideItsKeyword",
+                 {{"config", "Host k\n" + std::string(260, ' ') + "Host x\n Port 6\n"}},
+                 {{"k", "", "", ""}}},
+        ReadCase{"LineLimit",
+                 {{"config", "Host " + kFits + "\nHost " + kFits + "g\nHost c" +
+                                 kFits.substr(1) + "\r\n"}},
+                 {{kFits, "", "", ""}, {"c" + kFits.substr(1), "", "", ""}}},
+        ReadCase{"MissingFile", {}, {}}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(SshConfigFiles, UserFileThenSystemFile)
+{
+    TempDir dir;
+    HomeIs home(dir.path());
+    dir.File("u.conf", "Host fromuser\n");
+    dir.File("s.conf", "Host fromsys\n");
+    dir.File("user/sys.d/x", "Host wrongbase\n");
+    dir.File("sys/sys.d/x", "Host s\n");
+    const std::string user = dir.File("user/config", "Include ~/u.conf\nHost a\n User uu\n");
+    const std::string system = dir.File(
+        "sys/config", "Include sys.d/* ~/s.conf\nHost a b\n User su\n Port 2\n HostName %h.sys\n");
+
+    const auto entries = sshconfig::Read(
+        {t_file{user, dir.path() + "/user", true}, t_file{system, dir.path() + "/sys", false}},
+        100);
+    EXPECT_EQ(Rows(entries), (std::vector<Row>{{"fromuser", "", "", ""},
+                                               {"a", "a.sys", "uu", "2"},
+                                               {"s", "", "", ""},
+                                               {"b", "b.sys", "su", "2"}}));
+
+    // The user's file also fills up the room first.
+    EXPECT_EQ(Rows(sshconfig::Read({t_file{user, dir.path() + "/user", true},
+                                    t_file{system, dir.path() + "/sys", false}},
+                                   2)),
+              (std::vector<Row>{{"fromuser", "", "", ""}, {"a", "a.sys", "uu", "2"}}));
+}
+
+TEST(SshConfigFiles, IncludesNestSixteenDeep)
+{
+    TempDir dir;
+    std::vector<Row> expected;
+    for (int n = 0; n <= 17; ++n) {
+        const std::string alias = "h" + std::to_string(n);
+        dir.File("f" + std::to_string(n),
+                 "Host " + alias + "\nInclude f" + std::to_string(n + 1) + "\n");
+        if (n <= 16)
+            expected.push_back({alias, "", "", ""});
+    }
+    EXPECT_EQ(Rows(sshconfig::Read({t_file{dir.path() + "/f0", dir.path(), true}}, 100)),
+              expected);
+}
+
+TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
+{
+    TempDir dir;
+    std::vector<std::string> paths{dir.path() + "/missing", dir.path(), "", "/dev/zero"};
+    if (geteuid() != 0) {
+        paths.push_back(dir.File("locked", "Host a\n"));
+        chmod(paths.back().c_str(), 0);
+    }
+    for (const std::string& p : paths)
+        EXPECT_TRUE(sshconfig::Read(sshconfig::OnlyFile(p), 100).empty()) << p;
+}
+
+TEST(SshConfigFiles, DefaultFilesTakeTheHomeFromThePasswordDatabase)
+{
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string pwHome = pw->pw_dir;
+    HomeIs home("/nonexistent/elsewhere");
+    const auto files = sshconfig::DefaultFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].path, pwHome + "/.ssh/config");
+    EXPECT_EQ(files[0].includeDir, "~/.ssh");
+    EXPECT_TRUE(files[0].user);
+    EXPECT_EQ(files[1].path, "/etc/ssh/ssh_config");
+    EXPECT_EQ(files[1].includeDir, "/etc/ssh");
+    EXPECT_FALSE(files[1].user);
+
+    const auto only = sshconfig::OnlyFile("/some/file");
+    ASSERT_EQ(only.size(), 1u);
+    EXPECT_EQ(only[0].path, "/some/file");
+    EXPECT_EQ(only[0].includeDir, "~/.ssh");
+    EXPECT_TRUE(only[0].user);
+}
+
+// What ssh -G prints of an alias: its exit status and hostname, user, port.
+struct t_client {
+    int status = -1;
+    std::string output;
+    std::map<std::string, std::string> values;
+};
+
+t_client RunClient(const char* ssh, const std::string& config, const std::string& alias)
+{
+    t_client client;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return client;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        const char* argv[] = {ssh, "-G", "-F", config.c_str(), alias.c_str(), nullptr};
+        execv(ssh, const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0)
+            client.output.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        client.status = WEXITSTATUS(status);
+    std::size_t pos = 0;
+    while (pos < client.output.size()) {
+        std::size_t end = client.output.find('\n', pos);
+        if (end == std::string::npos)
+            end = client.output.size();
+        const std::string line = client.output.substr(pos, end - pos);
+        for (const char* key : {"hostname", "user", "port"}) {
+            const std::string prefix = std::string(key) + " ";
+            if (line.compare(0, prefix.size(), prefix) == 0 && !client.values.count(key))
+                client.values[key] = line.substr(prefix.size());
+        }
+        pos = end + 1;
+    }
+    return client;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+}
+
+// The fixture folder beside this file; copied to a fresh HOME as its .ssh,
+// since the client takes relative and ~ Includes from there.
+std::string FixtureDir()
+{
+    return (fs::path(__FILE__).parent_path() / "sshconfig").string();
+}
+
+TEST(SshConfigOracle, ValuesAreWhatTheClientUses)
+{
+    const char* ssh = "/usr/bin/ssh";
+    if (access(ssh, X_OK) != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << ssh << " is missing, and CI needs the client to check against";
+        GTEST_SKIP() << ssh << " is missing: no client to check against";
+    }
+    TempDir dir;
+    const fs::path dotSsh = fs::path(dir.path()) / ".ssh";
+    fs::copy(FixtureDir(), dotSsh, fs::copy_options::recursive);
+    for (const auto& item : fs::recursive_directory_iterator(dotSsh))
+        chmod(item.path().c_str(), item.is_directory() ? 0755 : 0644);
+    chmod(dotSsh.c_str(), 0700);
+    const std::string config = (dotSsh / "config").string();
+    HomeIs home(dir.path());
+
+    const auto entries = sshconfig::Read(sshconfig::OnlyFile(config), 1000);
+    std::vector<std::string> aliases;
+    for (const t_entry& e : entries)
+        aliases.push_back(e.alias);
+    // The fixture's own aliases, so that a reader listing nothing fails here.
+    EXPECT_EQ(aliases, (std::vector<std::string>{"app1", "app2", "app3", "nas", "printer",
+                                                 "bastion", "jump", "web1", "web2",
+                                                 "web-canary", "db-primary", "db-replica",
+                                                 "staging", "stage-db", "legacy", "Legacy-Box",
+                                                 "mail"}));
+
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    for (const t_entry& e : entries) {
+        const t_client client = RunClient(ssh, config, e.alias);
+        ASSERT_EQ(client.status, 0) << e.alias << ":\n" << client.output;
+        ASSERT_EQ(client.values.size(), 3u) << e.alias << ":\n" << client.output;
+        // The client lower-cases the host name it connects to. Where no
+        // section sets a value, it shows its own default.
+        EXPECT_EQ(Lower(client.values.at("hostname")),
+                  Lower(e.hostname.empty() ? e.alias : e.hostname))
+            << e.alias;
+        EXPECT_EQ(client.values.at("user"), e.user.empty() ? pw->pw_name : e.user) << e.alias;
+        EXPECT_EQ(client.values.at("port"), e.port.empty() ? "22" : e.port) << e.alias;
+    }
+}
+
+} // namespace
