@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "gatewrangler.h"
 #include "linereader.h"
@@ -13,10 +13,30 @@
 
 namespace {
 
+constexpr std::string_view kArrow = "  ->  ";
+constexpr std::string_view kAt = "@";
+constexpr std::string_view kColon = ":";
+
 bool Trusted(const linereader::t_source& source)
 {
     const uid_t me = getuid();
     return (source.owner == me || source.owner == 0) && (source.mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Appends the words of a field: runs of bytes that are neither blank nor tab.
+void AppendWords(std::vector<std::string>& cmd, std::string_view field)
+{
+    std::size_t pos = 0;
+    while (true) {
+        pos = field.find_first_not_of(" \t", pos);
+        if (pos == std::string_view::npos)
+            return;
+        std::size_t end = field.find_first_of(" \t", pos);
+        if (end == std::string_view::npos)
+            end = field.size();
+        cmd.emplace_back(field.substr(pos, end - pos));
+        pos = end;
+    }
 }
 
 } // namespace
@@ -51,22 +71,39 @@ void Config::ReadConfig(Source source)
     // The list never holds more than this, and pages that are never
     // written cost nothing: so it never moves while it grows.
     hosts.reserve(MAX_HOSTS);
-    origins.reserve(MAX_HOSTS);
+    bytes.reserve(MAX_HOSTS * (LINE_BUFFER + 1));
     files.push_back(t_file{filename ? filename : "", source, false, std::string()});
     linereader::t_source seen;
+    // The file's bytes stay where they are read; the hosts point into them.
+    const std::size_t start = bytes.size();
+    const linereader::t_read read = linereader::ReadAll(filename, MAX_FILE_BYTES, bytes, &seen);
+    files.back().trusted = read.opened && Trusted(seen);
+    if (!read.opened) {
+        Gatewrangler::Log("File not found!");
+        return;
+    }
+    const std::size_t first = hosts.size();
     std::uint32_t number = 0;
     // A line is kept up to one byte more than it may hold once a trailing
     // CR is dropped; a longer one is only measured, then skipped.
-    const bool opened = linereader::Read(
-        filename, MAX_FILE_BYTES, MAX_LINE + 1,
-        [this, &number](const char* line, std::size_t kept, std::size_t length) {
-            TakeLine(line, kept, length, number++);
-            return hosts.size() < MAX_HOSTS;
-        },
-        &seen);
-    files.back().trusted = opened && Trusted(seen);
-    if (!opened)
-        Gatewrangler::Log("File not found!");
+    linereader::ForEachLine(bytes.data() + start, bytes.size() - start, read.complete, MAX_LINE + 1,
+                            [this, &number](const char* line, std::size_t kept, std::size_t length) {
+                                TakeLine(line, kept, length, number++);
+                                return hosts.size() < MAX_HOSTS;
+                            });
+    // A file that is mostly something else keeps only its hosts' lines.
+    std::size_t end = start;
+    for (std::size_t i = first; i < hosts.size(); ++i)
+        end += Whole(hosts[i]);
+    if (bytes.size() - end > (end - start) + 4096) {
+        for (std::size_t i = first, at = start; i < hosts.size(); ++i) {
+            const std::size_t whole = Whole(hosts[i]);
+            std::memmove(&bytes[at], &bytes[hosts[i].at], whole);
+            hosts[i].at = static_cast<std::uint32_t>(at);
+            at += whole;
+        }
+        bytes.resize(end);
+    }
 }
 
 void Config::TakeLine(const char* line, std::size_t kept, std::size_t length, std::uint32_t number)
@@ -84,48 +121,79 @@ void Config::TakeLine(const char* line, std::size_t kept, std::size_t length, st
         length = static_cast<const char*>(nul) - line;
     if (length == 0 || line[0] == '#')
         return;
-    const std::size_t before = hosts.size();
-    SplitLine(std::string(line, length));
-    if (hosts.size() == before)
-        return;
-    const t_host& h = hosts.back();
-    const std::size_t joined = h.name.size() + h.host.size() + h.port.size() + h.user.size() + 3;
-    origins.push_back(t_origin{number, static_cast<std::uint16_t>(files.size() - 1),
-                               std::string(line + joined, whole - joined)});
+    SplitLine(std::string_view(line, length), whole, number);
 }
 
-void Config::SplitLine(const std::string& line)
+// line is what counts of the line; whole is its length with what follows.
+bool Config::SplitLine(std::string_view line, std::size_t whole, std::uint32_t number)
 {
-    if (line.find(';') == std::string::npos)
-        return;
-    std::vector<std::string> fields = Split(line, ';');
+    fields.clear();
+    Split(line, ';', fields);
+    // A line without a ";" is one field.
     if (fields.size() != 4)
-        return;
-    hosts.push_back(t_host{std::move(fields[0]), std::move(fields[1]),
-                           std::move(fields[2]), std::move(fields[3])});
+        return false;
+    const std::size_t joined = line.size() - (line.back() == ';' ? 1 : 0);
+    Store(static_cast<std::size_t>(line.data() - bytes.data()), whole, fields.data(), number,
+          text::PlainAscii(line.substr(0, joined)));
+    return true;
 }
 
 // Fields are the stretches between delimiters, read from the left; a single
 // delimiter at the very end adds no field, anything after one does.
-std::vector<std::string>& Config::Split(const std::string& str, char delimeter,
-                                        std::vector<std::string>& items)
+std::vector<std::string_view>& Config::Split(std::string_view str, char delimeter,
+                                             std::vector<std::string_view>& items)
 {
     std::size_t pos = 0;
     while (pos < str.size()) {
         std::size_t d = str.find(delimeter, pos);
-        if (d == std::string::npos)
+        if (d == std::string_view::npos)
             d = str.size();
-        items.emplace_back(str, pos, d - pos);
+        items.push_back(str.substr(pos, d - pos));
         pos = d + 1;
     }
     return items;
 }
 
-std::vector<std::string> Config::Split(const std::string& str, char delimeter)
+std::vector<std::string_view> Config::Split(std::string_view str, char delimeter)
 {
-    std::vector<std::string> items;
+    std::vector<std::string_view> items;
     Split(str, delimeter, items);
     return items;
+}
+
+// The line at `at` in bytes holds the fields, one after another with a ";"
+// between them, and what else the line held.
+void Config::Store(std::size_t at, std::size_t whole, const std::string_view values[4], std::uint32_t number,
+                   bool plain)
+{
+    t_stored h{static_cast<std::uint32_t>(at), number, {}, 0, static_cast<std::uint8_t>(files.size() - 1), plain};
+    std::size_t joined = 3;
+    for (int f = 0; f < 4; ++f) {
+        h.size[f] = static_cast<std::uint8_t>(values[f].size());
+        joined += values[f].size();
+    }
+    h.rest = static_cast<std::uint8_t>(whole - joined);
+    hosts.push_back(h);
+}
+
+std::size_t Config::Whole(const t_stored& h)
+{
+    return h.size[0] + h.size[1] + h.size[2] + h.size[3] + 3u + h.rest;
+}
+
+std::string_view Config::FieldOf(const t_stored& h, Field field) const
+{
+    std::size_t at = h.at;
+    for (int f = 0; f < field; ++f)
+        at += h.size[f] + 1u;
+    return std::string_view(bytes).substr(at, h.size[field]);
+}
+
+t_host Config::Host(int index) const
+{
+    const t_stored& h = Stored(index);
+    return t_host{std::string(FieldOf(h, NAME)), std::string(FieldOf(h, HOST)),
+                  std::string(FieldOf(h, PORT)), std::string(FieldOf(h, USER))};
 }
 
 void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
@@ -134,143 +202,163 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
     if (hosts.size() >= MAX_HOSTS)
         return;
     hosts.reserve(MAX_HOSTS);
-    origins.reserve(MAX_HOSTS);
+    bytes.reserve(MAX_HOSTS * (LINE_BUFFER + 1));
     const std::string path = configFiles.empty() ? std::string() : configFiles.front().path;
     files.push_back(t_file{path, Source::SSH_CONFIG, true, configFile});
-    const auto file = static_cast<std::uint16_t>(files.size() - 1);
-    for (sshconfig::t_entry& e : sshconfig::Read(configFiles, MAX_HOSTS - hosts.size())) {
-        origins.push_back(t_origin{0, file, e.alias});
-        hosts.push_back(t_host{std::move(e.alias), std::move(e.hostname), std::move(e.port),
-                               std::move(e.user)});
+    std::string line;
+    for (const sshconfig::t_entry& e : sshconfig::Read(configFiles, MAX_HOSTS - hosts.size())) {
+        // Stored as a host line would be.
+        std::string_view values[4] = {e.alias, e.hostname, e.port, e.user};
+        line.clear();
+        for (std::string_view& v : values) {
+            v = v.substr(0, MAX_FIELD);
+            line += v;
+            line += ';';
+        }
+        line.pop_back();
+        const std::size_t at = bytes.size();
+        bytes += line;
+        Store(at, line.size(), values, 0, text::PlainAscii(line));
     }
 }
 
 // The line "name  ->  user@host:port" as the screen shows it, cut to fit a
 // line buffer.
-void Config::BuildHostLine(std::string& line, const std::string& name, const std::string& host,
-                           const std::string& port, const std::string& user)
+void Config::BuildHostLine(std::string& line, std::string_view name, std::string_view host,
+                           std::string_view port, std::string_view user) const
 {
     line.clear();
     text::AppendVisible(line, name);
-    line += "  ->  ";
+    line += kArrow;
     text::AppendVisible(line, user);
-    line += '@';
+    line += kAt;
     text::AppendVisible(line, host);
-    line += ':';
+    line += kColon;
     text::AppendVisible(line, port);
     line.resize(text::CutBytes(line, MAX_LINE));
+}
+
+// A new buffer holding the host's menu line, sized to it: most lines are
+// far shorter than the longest. Plain text goes straight in.
+char* Config::MenuLine(const t_stored& h, std::string& scratch) const
+{
+    const char* at = bytes.data() + h.at;
+    const std::string_view name(at, h.size[NAME]);
+    const std::string_view host(name.data() + name.size() + 1, h.size[HOST]);
+    const std::string_view port(host.data() + host.size() + 1, h.size[PORT]);
+    const std::string_view user(port.data() + port.size() + 1, h.size[USER]);
+    const std::size_t plain = name.size() + host.size() + port.size() + user.size() + 8;
+    if (h.plain && plain <= MAX_LINE) {
+        char* const buffer = new char[plain + 1];
+        char* to = buffer;
+        std::memcpy(to, name.data(), name.size());
+        to += name.size();
+        std::memcpy(to, "  ->  ", 6);
+        to += 6;
+        std::memcpy(to, user.data(), user.size());
+        to += user.size();
+        *to++ = '@';
+        std::memcpy(to, host.data(), host.size());
+        to += host.size();
+        *to++ = ':';
+        std::memcpy(to, port.data(), port.size());
+        to[port.size()] = '\0';
+        return buffer;
+    }
+    BuildHostLine(scratch, name, host, port, user);
+    char* buffer = new char[scratch.size() + 1];
+    std::memcpy(buffer, scratch.c_str(), scratch.size() + 1);
+    return buffer;
 }
 
 void Config::CopyToVectorList(std::vector<char*>& result)
 {
     result.reserve(result.size() + hosts.size());
-    std::string line;
-    for (const t_host& h : hosts) {
-        BuildHostLine(line, h.name, h.host, h.port, h.user);
-        // Sized to its line: most lines are far shorter than the longest.
-        char* buffer = new char[line.size() + 1];
-        std::memcpy(buffer, line.c_str(), line.size() + 1);
-        result.push_back(buffer);
-    }
+    std::string scratch;
+    for (const t_stored& h : hosts)
+        result.push_back(MenuLine(h, scratch));
 }
 
 int Config::CopyToCharArray(char**& result)
 {
-    std::vector<char*> lines;
-    CopyToVectorList(lines);
-    result = new char*[lines.size()];
-    std::copy(lines.begin(), lines.end(), result);
-    return static_cast<int>(lines.size());
+    result = new char*[hosts.size()];
+    std::string scratch;
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+        result[i] = MenuLine(hosts[i], scratch);
+    return static_cast<int>(hosts.size());
 }
-
-namespace {
-
-// Appends the words of a field: runs of bytes that are neither blank nor tab.
-void AppendWords(std::vector<std::string>& cmd, const std::string& field)
-{
-    std::size_t pos = 0;
-    while (true) {
-        pos = field.find_first_not_of(" \t", pos);
-        if (pos == std::string::npos)
-            return;
-        std::size_t end = field.find_first_of(" \t", pos);
-        if (end == std::string::npos)
-            end = field.size();
-        cmd.emplace_back(field, pos, end - pos);
-        pos = end;
-    }
-}
-
-} // namespace
 
 void Config::GetSshCommandById(std::vector<std::string>& cmd, int index)
 {
-    const t_host& h = Host(index);
+    const t_stored& h = Stored(index);
     cmd.clear();
     cmd.emplace_back("ssh");
-    const t_file& file = files.at(Origin(index).file);
+    const t_file& file = files.at(h.file);
     if (file.source == Source::SSH_CONFIG) {
         // The client applies its whole configuration to the alias itself.
         if (!file.configFile.empty()) {
             cmd.emplace_back("-F");
             cmd.push_back(file.configFile);
         }
-        cmd.push_back(h.name);
+        cmd.emplace_back(FieldOf(h, NAME));
         return;
     }
-    AppendWords(cmd, h.host);
+    AppendWords(cmd, FieldOf(h, HOST));
     // An option without a value would swallow the next argument, so an
     // empty port or user leaves its option out and ssh uses its default.
     std::size_t before = cmd.size();
     cmd.emplace_back("-p");
-    AppendWords(cmd, h.port);
+    AppendWords(cmd, FieldOf(h, PORT));
     if (cmd.size() == before + 1)
         cmd.pop_back();
     before = cmd.size();
     cmd.emplace_back("-l");
-    AppendWords(cmd, h.user);
+    AppendWords(cmd, FieldOf(h, USER));
     if (cmd.size() == before + 1)
         cmd.pop_back();
 }
 
 std::vector<t_host> Config::GetHosts()
 {
-    return hosts;
+    std::vector<t_host> out;
+    out.reserve(hosts.size());
+    for (int i = 0; i < Count(); ++i)
+        out.push_back(Host(i));
+    return out;
 }
 
 Config::Source Config::SourceOf(int index) const
 {
-    return files.at(Origin(index).file).source;
+    return files.at(Stored(index).file).source;
 }
 
 const std::string& Config::PathOf(int index) const
 {
-    return files.at(Origin(index).file).path;
+    return files.at(Stored(index).file).path;
 }
 
 std::string Config::LineOf(int index) const
 {
-    const t_origin& o = Origin(index);
+    const t_stored& h = Stored(index);
     if (SourceOf(index) == Source::SSH_CONFIG)
-        return o.rest;
-    const t_host& h = Host(index);
-    return h.name + ';' + h.host + ';' + h.port + ';' + h.user + o.rest;
+        return std::string(FieldOf(h, NAME));
+    return bytes.substr(h.at, Whole(h));
 }
 
 std::size_t Config::LineNumberOf(int index) const
 {
-    return Origin(index).line;
+    return Stored(index).line;
 }
 
 std::string Config::Refusal(int index) const
 {
-    const t_file& file = files.at(Origin(index).file);
+    const t_stored& h = Stored(index);
+    const t_file& file = files.at(h.file);
     if (file.trusted)
         return std::string();
     std::vector<std::string> words;
-    const t_host& h = Host(index);
-    for (const std::string* field : {&h.host, &h.port, &h.user})
-        AppendWords(words, *field);
+    for (Field field : {HOST, PORT, USER})
+        AppendWords(words, FieldOf(h, field));
     for (const std::string& word : words) {
         if (word[0] == '-')
             return "ssh not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +

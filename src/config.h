@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sshconfig.h"
@@ -48,7 +49,7 @@ public:
     std::vector<t_host> GetHosts();
 
     int Count() const { return static_cast<int>(hosts.size()); }
-    const t_host& Host(int index) const { return hosts.at(static_cast<std::size_t>(index)); }
+    t_host Host(int index) const;
     Source SourceOf(int index) const;
     // The path of the file the host was read from.
     const std::string& PathOf(int index) const;
@@ -71,29 +72,42 @@ private:
         bool trusted;
         std::string configFile; // for SSH_CONFIG: the -F file, if any
     };
-    struct t_origin {
-        std::uint32_t line;  // in its file, from 0
-        std::uint16_t file;  // index into files
-        // What the line holds after its four fields joined by ";": a ";"
-        // at the end, what follows a NUL, a CR before the LF. For the
-        // client configuration, the alias.
-        std::string rest;
+    // One host as stored: its line's bytes stand in `bytes`, as read from
+    // its file: the four fields one after another with a ";" between them,
+    // then what else the line held (a ";" at the end, what follows a NUL, a
+    // CR before the LF). A host costs no allocation of its own this way.
+    struct t_stored {
+        std::uint32_t at;     // where the line starts in bytes
+        std::uint32_t line;   // its number in its file, from 0
+        std::uint8_t size[4]; // of name, host, port and user: a line holds no more
+        std::uint8_t rest;    // bytes after the fields
+        std::uint8_t file;    // index into files
+        bool plain;           // printable ASCII only: shown as it is
     };
+    // A field of the client configuration is cut to what a stored one holds.
+    static constexpr std::size_t MAX_FIELD = 255;
+    enum Field { NAME, HOST, PORT, USER };
 
     void ReadConfig(Source source);
     void TakeLine(const char* line, std::size_t kept, std::size_t length, std::uint32_t number);
-    void SplitLine(const std::string& line);
-    std::vector<std::string>& Split(const std::string& str, char delimeter,
-                                    std::vector<std::string>& items);
-    std::vector<std::string> Split(const std::string& str, char delimeter);
-    void BuildHostLine(std::string& line, const std::string& name, const std::string& host,
-                       const std::string& port, const std::string& user);
-    const t_origin& Origin(int index) const { return origins.at(static_cast<std::size_t>(index)); }
+    bool SplitLine(std::string_view line, std::size_t whole, std::uint32_t number);
+    char* MenuLine(const t_stored& h, std::string& scratch) const;
+    std::vector<std::string_view>& Split(std::string_view str, char delimeter,
+                                         std::vector<std::string_view>& items);
+    std::vector<std::string_view> Split(std::string_view str, char delimeter);
+    void Store(std::size_t at, std::size_t whole, const std::string_view values[4], std::uint32_t number,
+               bool plain);
+    static std::size_t Whole(const t_stored& h);
+    std::string_view FieldOf(const t_stored& h, Field field) const;
+    void BuildHostLine(std::string& line, std::string_view name, std::string_view host,
+                       std::string_view port, std::string_view user) const;
+    const t_stored& Stored(int index) const { return hosts.at(static_cast<std::size_t>(index)); }
 
     const char* filename;
-    std::vector<t_host> hosts;
-    std::vector<t_origin> origins; // one per host
+    std::vector<t_stored> hosts;
+    std::string bytes;                    // the files read, or their hosts' lines
     std::vector<t_file> files;
+    std::vector<std::string_view> fields; // of the line being read, kept for its room
 };
 
 #endif

@@ -60,18 +60,27 @@ const std::vector<int>& FindLine::Narrow(const std::vector<int>& order)
 {
     if (starts.empty() && size > 0)
         Lower();
-    // Typing on at the end only takes hosts away: the words are the same
-    // or longer, or one more.
-    const bool further = from == &order && fromSize == order.size() &&
-                         text.compare(0, foundFor.size(), foundFor) == 0;
-    const std::vector<int> candidates = further ? found : order;
     const HostFilter filter(text);
-    found.clear();
     const std::string_view all(lowered);
-    for (int host : candidates) {
+    const auto matches = [&](int host) {
         const std::size_t i = static_cast<std::size_t>(host);
-        if (filter.MatchesLowered(all.substr(starts[i], starts[i + 1] - starts[i])))
-            found.push_back(host);
+        return filter.MatchesLowered(all.substr(starts[i], starts[i + 1] - starts[i]));
+    };
+    // Typing on at the end only takes hosts away: the words are the same
+    // or longer, or one more. So only the hosts found so far are looked at.
+    if (from == &order && fromSize == order.size() && text.compare(0, foundFor.size(), foundFor) == 0) {
+        std::size_t kept = 0;
+        for (int host : found) {
+            if (matches(host))
+                found[kept++] = host;
+        }
+        found.resize(kept);
+    } else {
+        found.clear();
+        for (int host : order) {
+            if (matches(host))
+                found.push_back(host);
+        }
     }
     from = &order;
     fromSize = order.size();

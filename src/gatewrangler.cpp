@@ -330,9 +330,9 @@ void Gatewrangler::Action(const std::vector<std::string>& cmd)
 t_menu_actions Gatewrangler::Actions(Config& hosts)
 {
     t_menu_actions actions;
-    actions.editable.resize(static_cast<std::size_t>(hosts.Count()));
-    for (int i = 0; i < hosts.Count(); ++i)
-        actions.editable[static_cast<std::size_t>(i)] = hosts.SourceOf(i) == Config::Source::USER_HOST_FILE;
+    actions.editable = [&hosts](int index) {
+        return hosts.SourceOf(index) == Config::Source::USER_HOST_FILE;
+    };
     actions.recent = [this, &hosts] { return RecentOrder(hosts); };
     actions.deleteHost = [this, &hosts](int index) {
         return hoststore::Delete(userHostFile, hosts.LineNumberOf(index), hosts.LineOf(index));

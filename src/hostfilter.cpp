@@ -29,8 +29,19 @@ void HostFilter::AppendLowered(std::string& out, std::string_view line)
 {
     const std::size_t at = out.size();
     out.append(line);
-    for (std::size_t i = at; i < out.size(); ++i)
-        out[i] = Lower(out[i]);
+    char* p = &out[at];
+    std::size_t n = line.size();
+    // Sixteen bytes at a time: every byte from A to Z gets 0x20 more.
+    typedef unsigned char t_bytes __attribute__((vector_size(16)));
+    for (; n >= 16; n -= 16, p += 16) {
+        t_bytes v;
+        std::memcpy(&v, p, 16);
+        const t_bytes upper = (t_bytes)((v - (unsigned char)'A') < (unsigned char)26);
+        v += upper & (unsigned char)0x20;
+        std::memcpy(p, &v, 16);
+    }
+    for (; n > 0; --n, ++p)
+        *p = Lower(*p);
 }
 
 bool HostFilter::Matches(const char* line) const

@@ -21,7 +21,7 @@ const char kRecentFirst[] = "Recent first";
 
 HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions)
     : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)),
-      find(items, size), fileOrder(static_cast<std::size_t>(size)), recentMade(false), first(0),
+      find(items, size), fileOrder(static_cast<std::size_t>(size)), recentMade(false), first(0), formatted(false),
       // The menu aligns the lines after the widest name it holds; it holds a
       // stretch of the list, so every name is as wide as the widest of all.
       nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
@@ -169,7 +169,7 @@ int HostMenu::MenuKey(keys::t_key key)
     case keys::Action::EDIT_HOST:
         if (host < 0)
             break;
-        if (!actions.editable.at(static_cast<std::size_t>(host))) {
+        if (!actions.editable || !actions.editable(host)) {
             status = "Host " + std::to_string(host) + " is read-only";
             break;
         }
@@ -178,7 +178,7 @@ int HostMenu::MenuKey(keys::t_key key)
     case keys::Action::DELETE_HOST:
         if (host < 0)
             break;
-        if (!actions.editable.at(static_cast<std::size_t>(host))) {
+        if (!actions.editable || !actions.editable(host)) {
             status = "Host " + std::to_string(host) + " is read-only";
             break;
         }
@@ -289,7 +289,8 @@ void HostMenu::Show(const std::vector<int>& hosts, int host)
         at = it == list.end() ? 0 : static_cast<std::size_t>(it - list.begin());
     }
     const std::size_t page = Page();
-    Place(at >= page ? at - page + 1 : 0, at);
+    // Lists that change with every key get the least stretch that shows them.
+    Place(at >= page ? at - page + 1 : 0, at, host < 0);
 }
 
 void HostMenu::Mark(int host)
@@ -354,7 +355,7 @@ std::size_t HostMenu::Current() const
 
 // Gives the menu the stretch of the list around the page that starts at
 // top, with the host at list position current as the current item.
-void HostMenu::Place(std::size_t top, std::size_t current)
+void HostMenu::Place(std::size_t top, std::size_t current, bool tight)
 {
     unpost_menu(menu.get());
     // The menu lets go of its items by walking the array it holds, so the
@@ -367,7 +368,8 @@ void HostMenu::Place(std::size_t top, std::size_t current)
         first = 0;
         return;
     }
-    const t_span span = menustretch::Around(list.size(), Page(), top);
+    const t_span span = tight ? menustretch::Tight(list.size(), Page(), top)
+                              : menustretch::Around(list.size(), Page(), top);
     first = span.first;
     items.reserve(span.count);
     itemNames.reserve(span.count);
@@ -380,7 +382,11 @@ void HostMenu::Place(std::size_t top, std::size_t current)
     }
     menu_items.push_back(nullptr);
     set_menu_items(menu.get(), menu_items.data());
-    set_menu_format(menu.get(), static_cast<int>(Page()), 1);
+    // The format takes items to measure and stays with the menu after that.
+    if (!formatted) {
+        set_menu_format(menu.get(), static_cast<int>(Page()), 1);
+        formatted = true;
+    }
     post_menu(menu.get());
     set_top_row(menu.get(), static_cast<int>(top - first));
     set_current_item(menu.get(), menu_items[current - first]);

@@ -65,7 +65,7 @@ private:
     std::size_t Page() const;
     std::size_t Top() const;
     std::size_t Current() const;
-    void Place(std::size_t top, std::size_t current);
+    void Place(std::size_t top, std::size_t current, bool tight = false);
     void Move(int request);
 
     DialogFrame frame;
@@ -80,6 +80,7 @@ private:
     std::vector<int> list;        // the hosts listed: all in the order shown, or those found
     std::string status;           // what the next drawing pass says
     std::size_t first;            // where the stretch starts in list
+    bool formatted;               // the menu's page is set
     std::size_t nameWidth;        // of the widest number, its colon and a column for the mark
     std::vector<std::unique_ptr<char[]>> itemNames; // the names, which the items only point at
     std::vector<owned::Item> items;                 // the stretch

@@ -10,14 +10,15 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace linereader {
 
 namespace {
 
-// Large enough that a host file of the most hosts listed takes two reads.
-constexpr std::size_t CHUNK = 256u << 10;
+// A host file of the most hosts listed takes a few reads of this.
+constexpr std::size_t CHUNK = 64u << 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,23 +45,37 @@ ssize_t ReadSome(int fd, char* buf, std::size_t want, bool regular, Clock::time_
 
 } // namespace
 
-bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
-          t_source* source)
+namespace {
+
+// Opens path without blocking, for reading; -1 when it cannot be opened or
+// is a folder.
+int Open(const char* path, struct stat& st, t_source* source)
 {
     if (!path || !*path)
-        return false;
+        return -1;
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return false;
-    struct stat st;
+        return -1;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
-        return false;
+        return -1;
     }
-    const bool regular = S_ISREG(st.st_mode);
     if (source)
-        *source = t_source{regular, st.st_uid, st.st_mode};
+        *source = t_source{S_ISREG(st.st_mode), st.st_uid, st.st_mode};
+    return fd;
+}
+
+} // namespace
+
+bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
+          t_source* source)
+{
+    struct stat st;
+    const int fd = Open(path, st, source);
+    if (fd < 0)
+        return false;
+    const bool regular = S_ISREG(st.st_mode);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(NON_REGULAR_MS);
 
     // A small file gets a buffer of about its own size, so that reading one
@@ -89,6 +104,12 @@ bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& 
         while (going && p < end) {
             const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
             const std::size_t n = (lf ? lf : end) - p;
+            // A line that lies whole in the chunk is passed from there.
+            if (lf && length == 0) {
+                going = take(p, std::min(n, keep), n);
+                p = lf + 1;
+                continue;
+            }
             if (length < keep)
                 std::memcpy(line.data() + length, p, std::min(n, keep - length));
             length += n;
@@ -103,6 +124,54 @@ bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& 
         take(line.data(), std::min(length, keep), length);
     close(fd);
     return true;
+}
+
+t_read ReadAll(const char* path, std::size_t maxBytes, std::string& into, t_source* source)
+{
+    struct stat st;
+    const int fd = Open(path, st, source);
+    if (fd < 0)
+        return t_read{false, false};
+    const bool regular = S_ISREG(st.st_mode);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(NON_REGULAR_MS);
+    // A regular file goes straight into its place, in one read as a rule,
+    // with one byte more to see its end; anything else comes in chunks.
+    std::size_t room = CHUNK;
+    if (regular && st.st_size >= 0)
+        room = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
+    const std::size_t start = into.size();
+    bool complete = false;
+    for (;;) {
+        const std::size_t total = into.size() - start;
+        const std::size_t want = std::min(room, maxBytes - total);
+        if (want == 0)
+            break;
+        into.resize(into.size() + want);
+        const ssize_t got = ReadSome(fd, &into[into.size() - want], want, regular, deadline);
+        into.resize(into.size() - want + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (got <= 0) {
+            complete = got == 0;
+            break;
+        }
+        room = CHUNK;
+    }
+    close(fd);
+    return t_read{true, complete};
+}
+
+void ForEachLine(const char* data, std::size_t n, bool complete, std::size_t keep, const Take& take)
+{
+    const char* p = data;
+    const char* const end = data + n;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (!lf && !complete)
+            return;
+        const std::size_t length = (lf ? lf : end) - p;
+        if (!take(p, std::min(length, keep), length) || !lf)
+            return;
+        p = lf + 1;
+    }
 }
 
 } // namespace linereader

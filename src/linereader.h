@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 // Reads a file line by line, for every reader of the launcher's files. It
 // never holds the screen: the file is opened without blocking, a regular
@@ -32,6 +33,19 @@ using Take = std::function<bool(const char* line, std::size_t kept, std::size_t 
 // not the whole line. source, when given, learns what the file is.
 bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
           t_source* source = nullptr);
+
+// Appends at most maxBytes of the file at path to into, for a reader that
+// keeps the bytes. opened is false as for Read; complete is false when the
+// byte limit, the time limit or a read error cut the file short.
+struct t_read {
+    bool opened;
+    bool complete;
+};
+t_read ReadAll(const char* path, std::size_t maxBytes, std::string& into, t_source* source = nullptr);
+
+// Calls take for each line of the n bytes at data, as Read does; a last
+// line without an LF is passed only when the bytes are complete.
+void ForEachLine(const char* data, std::size_t n, bool complete, std::size_t keep, const Take& take);
 
 } // namespace linereader
 

@@ -21,7 +21,7 @@ struct t_menu_actions {
     // the files' order; asked for only when that order is shown.
     std::function<std::vector<int>()> recent;
     // Whether e and d may change the host.
-    std::vector<char> editable;
+    std::function<bool(int host)> editable;
     // Deletes the host's line; "" when done, else why not.
     std::function<std::string(int host)> deleteHost;
     // Opens the hosts in a new window; true when it did, and what to say.

@@ -13,6 +13,13 @@ t_span Around(std::size_t total, std::size_t page, std::size_t top)
     return {first, end - first};
 }
 
+t_span Tight(std::size_t total, std::size_t page, std::size_t top)
+{
+    const std::size_t first = top > 0 ? top - 1 : 0;
+    const std::size_t end = std::min(total, top + page + 1);
+    return {first, end - first};
+}
+
 bool Roomy(t_span span, std::size_t total, std::size_t page, std::size_t top)
 {
     const std::size_t end = span.first + span.count;

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -33,8 +35,44 @@ std::string Visible(std::string_view s)
     return out;
 }
 
+bool PlainAscii(std::string_view s)
+{
+    // Sixteen bytes at a time: moved down by 0x20, a printable byte is below
+    // 0x5F and any other at or above it.
+    typedef unsigned char t_bytes __attribute__((vector_size(16)));
+    const t_bytes low = {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+    const t_bytes top = {0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E,
+                         0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E};
+    const auto outside = [&](std::size_t at) {
+        t_bytes v;
+        std::memcpy(&v, s.data() + at, 16);
+        const t_bytes out = (v - low) > top;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &out, 16);
+        return (halves[0] | halves[1]) != 0;
+    };
+    if (s.size() < 16) {
+        for (const char c : s) {
+            if (static_cast<unsigned char>(c - 0x20) >= 0x5F)
+                return false;
+        }
+        return true;
+    }
+    // The last block overlaps the one before it rather than leave a tail.
+    for (std::size_t i = 0; i + 16 < s.size(); i += 16) {
+        if (outside(i))
+            return false;
+    }
+    return !outside(s.size() - 16);
+}
+
 void AppendVisible(std::string& out, std::string_view s)
 {
+    if (PlainAscii(s)) {
+        out.append(s);
+        return;
+    }
     std::size_t pos = 0;
     while (pos < s.size()) {
         // Runs of printable ASCII are copied as they are.

@@ -28,6 +28,9 @@ std::string Visible(std::string_view s);
 // The same, appended to out.
 void AppendVisible(std::string& out, std::string_view s);
 
+// Whether s is printable ASCII only, which every locale shows as it is.
+bool PlainAscii(std::string_view s);
+
 // Columns that s takes on the screen, stand-ins included.
 int Width(std::string_view s);
 
