@@ -9,6 +9,7 @@
 
 #include "helpfile.h"
 #include "memfile.h"
+#include "text.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const std::string& l = lines[i];
         const std::string at = "line " + std::to_string(i) + ": [" + l + "]";
         FUZZ_CHECK(l.size() <= helpfile::MAX_LINE, at);
-        FUZZ_CHECK(l.find('\t') == std::string::npos, "tab in " + at);
-        FUZZ_CHECK(l.find('\0') == std::string::npos, "NUL in " + at);
+        for (unsigned char c : l)
+            FUZZ_CHECK(c >= 0x20 && c != 0x7f, "control character in " + at);
         if (utf8)
             FUZZ_CHECK(IsUtf8(l), "cut inside a character: " + at);
     }
 
     // A short line without tabs shows as it stands, but for one CR before its
-    // newline and whatever follows a NUL; any other CR is its own.
+    // newline, whatever follows a NUL, and control characters as stand-ins.
     std::size_t start = 0;
     for (std::size_t i = 0; i < lines.size() && start < bytes.size(); ++i) {
         std::size_t end = bytes.find('\n', start);
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
         raw = raw.substr(0, raw.find('\0'));
-        FUZZ_CHECK(lines[i] == raw, "line " + std::to_string(i) + " is not its text: [" + lines[i] + "]");
+        FUZZ_CHECK(lines[i] == text::Visible(raw), "line " + std::to_string(i) + " is not its text: [" + lines[i] + "]");
     }
 
     // The last line reads the same with or without its newline.

@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (mode == 1)
         ModelFile(second, model);
     CheckConfig(config, model, [](std::size_t) { return true; });
+    if (mode != 1)
+        CheckOrigins(config, first);
 
     // CR LF files read like LF files.
     if (mode == 0 && first.find('\n') != std::string::npos) {

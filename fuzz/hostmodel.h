@@ -13,6 +13,7 @@
 
 #include "config.h"
 #include "memfile.h"
+#include "text.h"
 
 inline bool Same(const t_host& a, const t_host& b)
 {
@@ -100,6 +101,26 @@ inline std::vector<std::string> ModelCommand(const t_host& h)
 
 // Holds config to the hosts of model, then checks the menu line and the
 // command of every host that check(i) picks; frees all it was given.
+// Each host of a single file remembers its line number and that line's exact
+// bytes, as the file holds them.
+inline void CheckOrigins(Config& config, const std::string& file)
+{
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0; pos <= file.size();) {
+        std::size_t lf = file.find('\n', pos);
+        if (lf == std::string::npos)
+            lf = file.size();
+        lines.push_back(file.substr(pos, lf - pos));
+        pos = lf + 1;
+    }
+    for (int i = 0; i < config.Count(); ++i) {
+        const std::size_t n = config.LineNumberOf(i);
+        FUZZ_CHECK(n < lines.size(), "host " + std::to_string(i) + " from line " + std::to_string(n));
+        FUZZ_CHECK(config.LineOf(i) == lines[n], "host " + std::to_string(i) + " is not line " + std::to_string(n));
+        FUZZ_CHECK(config.SourceOf(i) == Config::Source::HOST_FILE, "host " + std::to_string(i) + " source");
+    }
+}
+
 inline void CheckConfig(Config& config, const std::vector<t_host>& model,
                         const std::function<bool(std::size_t)>& check)
 {
@@ -112,8 +133,9 @@ inline void CheckConfig(Config& config, const std::vector<t_host>& model,
         FUZZ_CHECK(Same(hosts[i], model[i]),
                    "host " + std::to_string(i) + ": " + Show(hosts[i]) + " vs " + Show(model[i]));
 
-    // The menu lines: "name  ->  user@host:port", NUL-terminated inside
-    // their buffers, cut on a character boundary when too long.
+    // The menu lines: "name  ->  user@host:port" as the screen shows it,
+    // NUL-terminated inside their buffers, cut on a character boundary
+    // when too long, and never with a control character in them.
     char** lines = nullptr;
     const int count = config.CopyToCharArray(lines);
     FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) == hosts.size(),
@@ -124,8 +146,10 @@ inline void CheckConfig(Config& config, const std::vector<t_host>& model,
         const std::size_t len = strnlen(lines[i], Config::LINE_BUFFER);
         FUZZ_CHECK(len <= Config::MAX_LINE, "menu line " + std::to_string(i) + " not terminated");
         const t_host& h = hosts[i];
-        const std::string full = h.name + "  ->  " + h.user + "@" + h.host + ":" + h.port;
+        const std::string full = text::Visible(h.name + "  ->  " + h.user + "@" + h.host + ":" + h.port);
         const std::string line(lines[i], len);
+        for (unsigned char c : line)
+            FUZZ_CHECK(c >= 0x20 && c != 0x7f, "control character in menu line " + line);
         FUZZ_CHECK(full.compare(0, len, line) == 0, "menu line " + line + " of " + full);
         if (full.size() <= Config::MAX_LINE)
             FUZZ_CHECK(len == full.size(), "menu line " + line + " cut from " + full);
