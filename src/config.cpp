@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -71,13 +72,12 @@ void Config::ReadConfig(Source source)
     // The list never holds more than this, and pages that are never
     // written cost nothing: so it never moves while it grows.
     hosts.reserve(MAX_HOSTS);
-    bytes.reserve(MAX_HOSTS * (LINE_BUFFER + 1));
-    files.push_back(t_file{filename ? filename : "", source, false, std::string()});
+    files.push_back(t_file{filename ? filename : "", source, false, std::string(), nullptr, 0});
+    t_file& file = files.back();
     linereader::t_source seen;
     // The file's bytes stay where they are read; the hosts point into them.
-    const std::size_t start = bytes.size();
-    const linereader::t_read read = linereader::ReadAll(filename, MAX_FILE_BYTES, bytes, &seen);
-    files.back().trusted = read.opened && Trusted(seen);
+    const linereader::t_read read = linereader::ReadAll(filename, MAX_FILE_BYTES, file.text, file.size, &seen);
+    file.trusted = read.opened && Trusted(seen);
     if (!read.opened) {
         Gatewrangler::Log("File not found!");
         return;
@@ -86,23 +86,25 @@ void Config::ReadConfig(Source source)
     std::uint32_t number = 0;
     // A line is kept up to one byte more than it may hold once a trailing
     // CR is dropped; a longer one is only measured, then skipped.
-    linereader::ForEachLine(bytes.data() + start, bytes.size() - start, read.complete, MAX_LINE + 1,
+    linereader::ForEachLine(file.text.get(), file.size, read.complete, MAX_LINE + 1,
                             [this, &number](const char* line, std::size_t kept, std::size_t length) {
                                 TakeLine(line, kept, length, number++);
                                 return hosts.size() < MAX_HOSTS;
                             });
     // A file that is mostly something else keeps only its hosts' lines.
-    std::size_t end = start;
+    std::size_t kept = 0;
     for (std::size_t i = first; i < hosts.size(); ++i)
-        end += Whole(hosts[i]);
-    if (bytes.size() - end > (end - start) + 4096) {
-        for (std::size_t i = first, at = start; i < hosts.size(); ++i) {
+        kept += Whole(hosts[i]);
+    if (file.size > 2 * kept + 4096) {
+        std::unique_ptr<char[]> text(new char[kept + 1]);
+        for (std::size_t i = first, at = 0; i < hosts.size(); ++i) {
             const std::size_t whole = Whole(hosts[i]);
-            std::memmove(&bytes[at], &bytes[hosts[i].at], whole);
+            std::memcpy(text.get() + at, file.text.get() + hosts[i].at, whole);
             hosts[i].at = static_cast<std::uint32_t>(at);
             at += whole;
         }
-        bytes.resize(end);
+        file.text = std::move(text);
+        file.size = kept;
     }
 }
 
@@ -133,7 +135,7 @@ bool Config::SplitLine(std::string_view line, std::size_t whole, std::uint32_t n
     if (fields.size() != 4)
         return false;
     const std::size_t joined = line.size() - (line.back() == ';' ? 1 : 0);
-    Store(static_cast<std::size_t>(line.data() - bytes.data()), whole, fields.data(), number,
+    Store(static_cast<std::size_t>(line.data() - files.back().text.get()), whole, fields.data(), number,
           text::PlainAscii(line.substr(0, joined)));
     return true;
 }
@@ -143,13 +145,14 @@ bool Config::SplitLine(std::string_view line, std::size_t whole, std::uint32_t n
 std::vector<std::string_view>& Config::Split(std::string_view str, char delimeter,
                                              std::vector<std::string_view>& items)
 {
-    std::size_t pos = 0;
-    while (pos < str.size()) {
-        std::size_t d = str.find(delimeter, pos);
-        if (d == std::string_view::npos)
-            d = str.size();
-        items.push_back(str.substr(pos, d - pos));
-        pos = d + 1;
+    const char* p = str.data();
+    const char* const end = p + str.size();
+    while (p < end) {
+        const char* d = static_cast<const char*>(std::memchr(p, delimeter, static_cast<std::size_t>(end - p)));
+        if (!d)
+            d = end;
+        items.emplace_back(p, static_cast<std::size_t>(d - p));
+        p = d + 1;
     }
     return items;
 }
@@ -161,7 +164,7 @@ std::vector<std::string_view> Config::Split(std::string_view str, char delimeter
     return items;
 }
 
-// The line at `at` in bytes holds the fields, one after another with a ";"
+// The line at `at` in the last file's text holds the fields, one after another with a ";"
 // between them, and what else the line held.
 void Config::Store(std::size_t at, std::size_t whole, const std::string_view values[4], std::uint32_t number,
                    bool plain)
@@ -186,7 +189,7 @@ std::string_view Config::FieldOf(const t_stored& h, Field field) const
     std::size_t at = h.at;
     for (int f = 0; f < field; ++f)
         at += h.size[f] + 1u;
-    return std::string_view(bytes).substr(at, h.size[field]);
+    return std::string_view(TextOf(h) + at, h.size[field]);
 }
 
 t_host Config::Host(int index) const
@@ -202,23 +205,32 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
     if (hosts.size() >= MAX_HOSTS)
         return;
     hosts.reserve(MAX_HOSTS);
-    bytes.reserve(MAX_HOSTS * (LINE_BUFFER + 1));
     const std::string path = configFiles.empty() ? std::string() : configFiles.front().path;
-    files.push_back(t_file{path, Source::SSH_CONFIG, true, configFile});
-    std::string line;
-    for (const sshconfig::t_entry& e : sshconfig::Read(configFiles, MAX_HOSTS - hosts.size())) {
-        // Stored as a host line would be.
-        std::string_view values[4] = {e.alias, e.hostname, e.port, e.user};
-        line.clear();
-        for (std::string_view& v : values) {
-            v = v.substr(0, MAX_FIELD);
-            line += v;
-            line += ';';
+    files.push_back(t_file{path, Source::SSH_CONFIG, true, configFile, nullptr, 0});
+    // Each entry is stored as a host line would be.
+    const std::vector<sshconfig::t_entry> entries = sshconfig::Read(configFiles, MAX_HOSTS - hosts.size());
+    std::string text;
+    std::vector<std::array<std::string_view, 4>> values;
+    for (const sshconfig::t_entry& e : entries) {
+        std::array<std::string_view, 4> v = {e.alias, e.hostname, e.port, e.user};
+        for (std::string_view& field : v) {
+            field = field.substr(0, MAX_FIELD);
+            text += field;
+            text += ';';
         }
-        line.pop_back();
-        const std::size_t at = bytes.size();
-        bytes += line;
-        Store(at, line.size(), values, 0, text::PlainAscii(line));
+        text.pop_back();
+        text += '\n';
+        values.push_back(v);
+    }
+    t_file& file = files.back();
+    file.size = text.size();
+    file.text.reset(new char[text.size() + 1]);
+    std::memcpy(file.text.get(), text.c_str(), text.size() + 1);
+    std::size_t at = 0;
+    for (const auto& v : values) {
+        const std::size_t whole = v[0].size() + v[1].size() + v[2].size() + v[3].size() + 3;
+        Store(at, whole, v.data(), 0, text::PlainAscii(std::string_view(text).substr(at, whole)));
+        at += whole + 1;
     }
 }
 
@@ -242,7 +254,7 @@ void Config::BuildHostLine(std::string& line, std::string_view name, std::string
 // far shorter than the longest. Plain text goes straight in.
 char* Config::MenuLine(const t_stored& h, std::string& scratch) const
 {
-    const char* at = bytes.data() + h.at;
+    const char* at = TextOf(h) + h.at;
     const std::string_view name(at, h.size[NAME]);
     const std::string_view host(name.data() + name.size() + 1, h.size[HOST]);
     const std::string_view port(host.data() + host.size() + 1, h.size[PORT]);
@@ -342,7 +354,7 @@ std::string Config::LineOf(int index) const
     const t_stored& h = Stored(index);
     if (SourceOf(index) == Source::SSH_CONFIG)
         return std::string(FieldOf(h, NAME));
-    return bytes.substr(h.at, Whole(h));
+    return std::string(TextOf(h) + h.at, Whole(h));
 }
 
 std::size_t Config::LineNumberOf(int index) const

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,13 +72,16 @@ private:
         // as the client asks of its own configuration files.
         bool trusted;
         std::string configFile; // for SSH_CONFIG: the -F file, if any
+        // What was read of it, or of it only its hosts' lines.
+        std::unique_ptr<char[]> text;
+        std::size_t size;
     };
-    // One host as stored: its line's bytes stand in `bytes`, as read from
-    // its file: the four fields one after another with a ";" between them,
-    // then what else the line held (a ";" at the end, what follows a NUL, a
-    // CR before the LF). A host costs no allocation of its own this way.
+    // One host as stored: its line's bytes stand in its file's text, as
+    // read: the four fields one after another with a ";" between them, then
+    // what else the line held (a ";" at the end, what follows a NUL, a CR
+    // before the LF). A host costs no allocation of its own this way.
     struct t_stored {
-        std::uint32_t at;     // where the line starts in bytes
+        std::uint32_t at;     // where the line starts in its file's text
         std::uint32_t line;   // its number in its file, from 0
         std::uint8_t size[4]; // of name, host, port and user: a line holds no more
         std::uint8_t rest;    // bytes after the fields
@@ -99,13 +103,13 @@ private:
                bool plain);
     static std::size_t Whole(const t_stored& h);
     std::string_view FieldOf(const t_stored& h, Field field) const;
+    const char* TextOf(const t_stored& h) const { return files[h.file].text.get(); }
     void BuildHostLine(std::string& line, std::string_view name, std::string_view host,
                        std::string_view port, std::string_view user) const;
     const t_stored& Stored(int index) const { return hosts.at(static_cast<std::size_t>(index)); }
 
     const char* filename;
     std::vector<t_stored> hosts;
-    std::string bytes;                    // the files read, or their hosts' lines
     std::vector<t_file> files;
     std::vector<std::string_view> fields; // of the line being read, kept for its room
 };

@@ -56,7 +56,7 @@ void FindLine::Lower()
     starts.push_back(static_cast<std::uint32_t>(lowered.size()));
 }
 
-const std::vector<int>& FindLine::Narrow(const std::vector<int>& order)
+bool FindLine::Narrow(const std::vector<int>& order)
 {
     if (starts.empty() && size > 0)
         Lower();
@@ -66,6 +66,7 @@ const std::vector<int>& FindLine::Narrow(const std::vector<int>& order)
         const std::size_t i = static_cast<std::size_t>(host);
         return filter.MatchesLowered(all.substr(starts[i], starts[i + 1] - starts[i]));
     };
+    bool changed;
     // Typing on at the end only takes hosts away: the words are the same
     // or longer, or one more. So only the hosts found so far are looked at.
     if (from == &order && fromSize == order.size() && text.compare(0, foundFor.size(), foundFor) == 0) {
@@ -74,18 +75,21 @@ const std::vector<int>& FindLine::Narrow(const std::vector<int>& order)
             if (matches(host))
                 found[kept++] = host;
         }
+        changed = kept != found.size();
         found.resize(kept);
     } else {
-        found.clear();
+        std::vector<int> next;
         for (int host : order) {
             if (matches(host))
-                found.push_back(host);
+                next.push_back(host);
         }
+        changed = from == nullptr || next != found;
+        found.swap(next);
     }
     from = &order;
     fromSize = order.size();
     foundFor = text;
-    return found;
+    return changed;
 }
 
 void FindLine::Draw(WINDOW* win, int width) const

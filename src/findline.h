@@ -24,9 +24,11 @@ public:
     void Type(int c);
     bool Erase();
 
-    // The hosts of order (host indexes in the order shown) whose lines hold
-    // every word typed, in the same order.
-    const std::vector<int>& Narrow(const std::vector<int>& order);
+    // Finds the hosts of order (host indexes in the order shown) whose
+    // lines hold every word typed, in the same order; true when they are
+    // not the ones found before.
+    bool Narrow(const std::vector<int>& order);
+    const std::vector<int>& Found() const { return found; }
 
     // Draws the row, or blanks it when the find line is closed; the window's
     // cursor is left where the next character goes.

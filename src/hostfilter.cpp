@@ -54,8 +54,27 @@ bool HostFilter::Matches(const char* line) const
 bool HostFilter::MatchesLowered(std::string_view lowered) const
 {
     for (const std::string& word : words) {
-        if (!memmem(lowered.data(), lowered.size(), word.data(), word.size()))
+        if (!Contains(lowered, word))
             return false;
     }
     return true;
+}
+
+// A line is short and a word shorter: finding the word's first byte and
+// comparing the rest there beats a general search.
+bool HostFilter::Contains(std::string_view text, std::string_view word)
+{
+    if (word.size() > text.size())
+        return false;
+    const char* p = text.data();
+    const char* const last = text.data() + (text.size() - word.size());
+    while (p <= last) {
+        p = static_cast<const char*>(std::memchr(p, word[0], static_cast<std::size_t>(last - p) + 1));
+        if (!p)
+            return false;
+        if (std::memcmp(p + 1, word.data() + 1, word.size() - 1) == 0)
+            return true;
+        ++p;
+    }
+    return false;
 }

@@ -16,6 +16,8 @@ public:
     static void AppendLowered(std::string& out, std::string_view line);
 
 private:
+    static bool Contains(std::string_view text, std::string_view word);
+
     std::vector<std::string> words; // in lower case
 };
 

@@ -21,7 +21,8 @@ const char kRecentFirst[] = "Recent first";
 
 HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions)
     : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)),
-      find(items, size), fileOrder(static_cast<std::size_t>(size)), recentMade(false), first(0), formatted(false),
+      find(items, size), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileOrder),
+      first(0), formatted(false),
       // The menu aligns the lines after the widest name it holds; it holds a
       // stretch of the list, so every name is as wide as the widest of all.
       nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
@@ -222,7 +223,7 @@ int HostMenu::FindKey(keys::t_key key)
         break;
     case keys::Action::ERASE:
         if (find.Erase())
-            Show(find.Narrow(Order()), -1);
+            Narrow();
         break;
     case keys::Action::CANCEL:
         CloseFind();
@@ -230,7 +231,7 @@ int HostMenu::FindKey(keys::t_key key)
     default:
         if (keys::IsText(key)) {
             find.Type(key.value);
-            Show(find.Narrow(Order()), -1);
+            Narrow();
         }
         break;
     }
@@ -262,7 +263,7 @@ std::string HostMenu::Label() const
 void HostMenu::OpenFind(const std::string& text)
 {
     find.Open(text);
-    Show(find.Narrow(Order()), -1);
+    Narrow();
     curs_set(1);
 }
 
@@ -275,18 +276,24 @@ void HostMenu::CloseFind()
     curs_set(0);
 }
 
+void HostMenu::Narrow()
+{
+    const bool changed = find.Narrow(Order());
+    Show(find.Found(), -1, changed);
+}
+
 // Lists hosts, the first current, or host when it is listed: then on the
 // last row of the page if it is not on the first page.
-void HostMenu::Show(const std::vector<int>& hosts, int host)
+void HostMenu::Show(const std::vector<int>& hosts, int host, bool changed)
 {
-    const bool same = hosts == list;
-    if (same && host < 0 && menu_items.size() > 0)
-        return; // a key that leaves the same hosts leaves the menu as it is
-    list = hosts;
+    // A key that leaves the same hosts leaves the menu as it is.
+    if (&hosts == list && !changed && host < 0)
+        return;
+    list = &hosts;
     std::size_t at = 0;
     if (host >= 0) {
-        const auto it = std::find(list.begin(), list.end(), host);
-        at = it == list.end() ? 0 : static_cast<std::size_t>(it - list.begin());
+        const auto it = std::find(hosts.begin(), hosts.end(), host);
+        at = it == hosts.end() ? 0 : static_cast<std::size_t>(it - hosts.begin());
     }
     const std::size_t page = Page();
     // Lists that change with every key get the least stretch that shows them.
@@ -364,18 +371,18 @@ void HostMenu::Place(std::size_t top, std::size_t current, bool tight)
     items.clear();
     itemNames.clear();
     menu_items.clear();
-    if (list.empty()) {
+    if (list->empty()) {
         first = 0;
         return;
     }
-    const t_span span = tight ? menustretch::Tight(list.size(), Page(), top)
-                              : menustretch::Around(list.size(), Page(), top);
+    const t_span span = tight ? menustretch::Tight(list->size(), Page(), top)
+                              : menustretch::Around(list->size(), Page(), top);
     first = span.first;
     items.reserve(span.count);
     itemNames.reserve(span.count);
     menu_items.reserve(span.count + 1);
     for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-        const int host = list[i];
+        const int host = (*list)[i];
         itemNames.emplace_back(ToCharArray(Name(host)));
         items.emplace_back(new_item(itemNames.back().get(), lines[host]));
         menu_items.push_back(items.back().get());
@@ -396,9 +403,9 @@ void HostMenu::Place(std::size_t top, std::size_t current, bool tight)
 // request could reach beyond it.
 void HostMenu::Move(int request)
 {
-    if (!menu || list.empty())
+    if (!menu || list->empty())
         return;
-    const std::size_t total = list.size();
+    const std::size_t total = list->size();
     const std::size_t page = Page();
     const t_span span{first, menu_items.size() - 1};
     if (request == REQ_FIRST_ITEM) {
@@ -463,7 +470,7 @@ void HostMenu::ShowMenu(const std::string& label)
     frame.DrawBorder();
     ShowHintLabel();
     if (find.IsOpen()) {
-        const int found = static_cast<int>(list.size());
+        const int found = static_cast<int>(list->size());
         const std::string count =
             found > 0 ? std::to_string(found) + " of " + std::to_string(size) : "No match";
         SetStatuslabel(count.c_str());
@@ -485,7 +492,7 @@ int HostMenu::GetItem()
     ITEM* current = current_item(menu.get());
     if (!current)
         return -1;
-    return list[first + static_cast<std::size_t>(item_index(current))];
+    return (*list)[first + static_cast<std::size_t>(item_index(current))];
 }
 
 char* HostMenu::ToCharArray(const std::string& value)

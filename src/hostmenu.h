@@ -56,7 +56,8 @@ private:
     const std::vector<int>& Order();
     void OpenFind(const std::string& text);
     void CloseFind();
-    void Show(const std::vector<int>& hosts, int current);
+    void Show(const std::vector<int>& hosts, int current, bool changed = true);
+    void Narrow();
     void Mark(int host);
     bool Confirm(const std::string& question);
     void Delete(int host);
@@ -77,7 +78,7 @@ private:
     std::vector<int> fileOrder;
     std::vector<int> recentOrder; // made when first shown
     bool recentMade;
-    std::vector<int> list;        // the hosts listed: all in the order shown, or those found
+    const std::vector<int>* list; // the hosts listed: all in the order shown, or those found
     std::string status;           // what the next drawing pass says
     std::size_t first;            // where the stretch starts in list
     bool formatted;               // the menu's page is set

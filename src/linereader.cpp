@@ -126,52 +126,45 @@ bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& 
     return true;
 }
 
-t_read ReadAll(const char* path, std::size_t maxBytes, std::string& into, t_source* source)
+t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,
+               t_source* source)
 {
+    data.reset();
+    size = 0;
     struct stat st;
     const int fd = Open(path, st, source);
     if (fd < 0)
         return t_read{false, false};
     const bool regular = S_ISREG(st.st_mode);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(NON_REGULAR_MS);
-    // A regular file goes straight into its place, in one read as a rule,
-    // with one byte more to see its end; anything else comes in chunks.
+    // A regular file takes one read as a rule, into a buffer of its size
+    // and one byte more to see its end; anything else comes in chunks.
     std::size_t room = CHUNK;
     if (regular && st.st_size >= 0)
         room = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
-    const std::size_t start = into.size();
+    room = std::min(room, maxBytes);
+    data.reset(new char[room]);
     bool complete = false;
     for (;;) {
-        const std::size_t total = into.size() - start;
-        const std::size_t want = std::min(room, maxBytes - total);
-        if (want == 0)
-            break;
-        into.resize(into.size() + want);
-        const ssize_t got = ReadSome(fd, &into[into.size() - want], want, regular, deadline);
-        into.resize(into.size() - want + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (size == room) {
+            // It grew, or is no regular file: twice the room, up to the limit.
+            if (room >= maxBytes)
+                break;
+            const std::size_t more = std::min(room * 2, maxBytes);
+            std::unique_ptr<char[]> bigger(new char[more]);
+            std::memcpy(bigger.get(), data.get(), size);
+            data = std::move(bigger);
+            room = more;
+        }
+        const ssize_t got = ReadSome(fd, data.get() + size, room - size, regular, deadline);
         if (got <= 0) {
             complete = got == 0;
             break;
         }
-        room = CHUNK;
+        size += static_cast<std::size_t>(got);
     }
     close(fd);
     return t_read{true, complete};
-}
-
-void ForEachLine(const char* data, std::size_t n, bool complete, std::size_t keep, const Take& take)
-{
-    const char* p = data;
-    const char* const end = data + n;
-    while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        if (!lf && !complete)
-            return;
-        const std::size_t length = (lf ? lf : end) - p;
-        if (!take(p, std::min(length, keep), length) || !lf)
-            return;
-        p = lf + 1;
-    }
 }
 
 } // namespace linereader

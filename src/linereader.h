@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
+#include <memory>
 
 // Reads a file line by line, for every reader of the launcher's files. It
 // never holds the screen: the file is opened without blocking, a regular
@@ -34,18 +34,33 @@ using Take = std::function<bool(const char* line, std::size_t kept, std::size_t 
 bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
           t_source* source = nullptr);
 
-// Appends at most maxBytes of the file at path to into, for a reader that
-// keeps the bytes. opened is false as for Read; complete is false when the
-// byte limit, the time limit or a read error cut the file short.
+// At most maxBytes of the file at path, for a reader that keeps the bytes:
+// data holds size of them. opened is false as for Read; complete is false
+// when the byte limit, the time limit or a read error cut the file short.
 struct t_read {
     bool opened;
     bool complete;
 };
-t_read ReadAll(const char* path, std::size_t maxBytes, std::string& into, t_source* source = nullptr);
+t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,
+               t_source* source = nullptr);
 
 // Calls take for each line of the n bytes at data, as Read does; a last
 // line without an LF is passed only when the bytes are complete.
-void ForEachLine(const char* data, std::size_t n, bool complete, std::size_t keep, const Take& take);
+template <typename F>
+void ForEachLine(const char* data, std::size_t n, bool complete, std::size_t keep, F&& take)
+{
+    const char* p = data;
+    const char* const end = data + n;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(__builtin_memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!lf && !complete)
+            return;
+        const std::size_t length = static_cast<std::size_t>((lf ? lf : end) - p);
+        if (!take(p, length < keep ? length : keep, length) || !lf)
+            return;
+        p = lf + 1;
+    }
+}
 
 } // namespace linereader
 
