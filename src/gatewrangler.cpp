@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +20,9 @@
 #include "history.h"
 #include "hostmenu.h"
 #include "hoststore.h"
+#include "process.h"
 #include "signals.h"
 #include "tmux.h"
-
-extern char** environ;
 
 Gatewrangler::Gatewrangler()
     : hostfile(""), userHostFile(""), helpFile(""), sshConfig(false)
@@ -294,24 +292,11 @@ void Gatewrangler::Action(const std::vector<std::string>& cmd)
     std::system("clear");
     std::system("echo Connecting to server...");
 
-    std::vector<char*> argv;
-    argv.reserve(cmd.size() + 1);
-    for (const std::string& word : cmd)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-
     ClientSignals during;
-    // The client starts with the dispositions and the mask the launcher got.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setsigdefault(&attr, &signals::ChildDefaults());
-    posix_spawnattr_setsigmask(&attr, &signals::StartMask());
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid;
-    const int err = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    int err = 0;
+    const pid_t pid = process::Start(cmd, -1, -1, -1, &err);
     int status = 0;
-    if (err == 0)
+    if (pid > 0)
         WaitFor(pid, &status);
 
     // The client's own failures (unknown host, refused, denied) end with
@@ -320,9 +305,9 @@ void Gatewrangler::Action(const std::vector<std::string>& cmd)
     if (!failed || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
         return;
     if (err != 0)
-        std::fprintf(stdout, "Cannot start %s: %s\n", argv[0], std::strerror(err));
+        std::fprintf(stdout, "Cannot start %s: %s\n", cmd[0].c_str(), std::strerror(err));
     else
-        std::fprintf(stdout, "Connection failed: %s exited with status 255.\n", argv[0]);
+        std::fprintf(stdout, "Connection failed: %s exited with status 255.\n", cmd[0].c_str());
     during.Prompt();
     WaitForEnter();
 }

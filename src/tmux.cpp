@@ -1,7 +1,6 @@
 #include "tmux.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +10,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "signals.h"
-
-extern char** environ;
+#include "process.h"
 
 namespace tmux {
 
@@ -46,32 +43,19 @@ bool OnPath(const char* name)
 // Returns "" when it succeeded, else why not.
 std::string Run(const std::vector<std::string>& args, std::string* out)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("tmux"));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
+    std::vector<std::string> argv = {"tmux"};
+    argv.insert(argv.end(), args.begin(), args.end());
     int pipes[2];
     if (pipe2(pipes, O_CLOEXEC) != 0)
         return std::string("Cannot start tmux: ") + std::strerror(errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setsigdefault(&attr, &signals::ChildDefaults());
-    posix_spawnattr_setsigmask(&attr, &signals::StartMask());
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid;
-    const int err = posix_spawnp(&pid, "tmux", &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int err = 0;
+    const pid_t pid = process::Start(argv, none, pipes[1], pipes[1], &err);
+    if (none >= 0)
+        close(none);
     close(pipes[1]);
     std::string said;
-    if (err == 0) {
+    if (pid > 0) {
         char buf[4096];
         ssize_t n;
         while ((n = read(pipes[0], buf, sizeof buf)) != 0) {
@@ -84,7 +68,7 @@ std::string Run(const std::vector<std::string>& args, std::string* out)
         }
     }
     close(pipes[0]);
-    if (err != 0)
+    if (pid <= 0)
         return std::string("Cannot start tmux: ") + std::strerror(err);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

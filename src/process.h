@@ -1,0 +1,22 @@
+#ifndef PROCESS_H
+#define PROCESS_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Starting the programs the launcher runs (the client, tmux): found on the
+// search path, with no shell, and with the signal mask and dispositions the
+// launcher got when it started: what it ignores or blocks while it waits
+// is its own business.
+namespace process {
+
+// Starts argv; in, out and err become the child's standard input, output
+// and error (-1 keeps the launcher's). Returns the child's pid, or -1 with
+// *error set when it could not be started.
+pid_t Start(const std::vector<std::string>& argv, int in, int out, int err, int* error);
+
+} // namespace process
+
+#endif
