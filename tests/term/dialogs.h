@@ -4,6 +4,7 @@
 
 #include "launcher.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,93 @@ inline std::function<bool(const Terminal&)> ShowsHelp(HelpView v)
                 return false;
         }
         return true;
+    };
+}
+
+// The add-host dialog's form: the labels on the window's rows 1 to 4 from
+// column 2, each field underlined from window column 9, and the cursor
+// where typing goes.
+inline const std::array<std::string, 4> kFormLabels = {"Name:", "Host:", "Port:", "User:"};
+inline const std::array<int, 4> kFormWidths = {40, 40, 5, 20};
+
+struct AddHostView {
+    std::array<std::string, 4> fields;  // as shown, without trailing blanks
+    int current = 0;  // -1: the cursor is not checked
+    int at = -1;      // cells of the current field before the cursor; -1: after the text
+    std::string label = "Add host";
+};
+
+inline std::function<bool(const Terminal&)> ShowsAddHost(AddHostView v)
+{
+    return [v](const Terminal& t) {
+        if (!DialogFrameShown(t, kAddHostHint, v.label))
+            return false;
+        const Window w = DialogBounds(t.rows(), t.cols());
+        for (int i = 0; i < 4; ++i) {
+            const int row = w.top + 1 + i;
+            const int width = kFormWidths[size_t(i)];
+            if (t.Text(row, w.left + 1, 8) != " " + kFormLabels[size_t(i)] + "  ")
+                return false;
+            for (int c = w.left + 1; c < w.right(); ++c)
+                if (t.At(row, c).underline != (c >= w.left + 9 && c < w.left + 9 + width))
+                    return false;
+            if (Trim(t.Text(row, w.left + 9, width)) != v.fields[size_t(i)] ||
+                !Blank(t.Text(row, w.left + 9 + width, w.width - 10 - width)))
+                return false;
+        }
+        for (int r = w.top + 5; r < w.bottom(); ++r)
+            if (!Blank(t.Text(r, w.left + 1, w.width - 2)))
+                return false;
+        if (v.current < 0)
+            return true;
+        const int at = v.at >= 0 ? v.at : int(Utf8Chars(v.fields[size_t(v.current)]).size());
+        const Pos cur = t.Cursor();
+        return t.CursorVisible() && cur.row == w.top + 1 + v.current && cur.col == w.left + 9 + at;
+    };
+}
+
+// The host menu with the find line open on the row under the top border,
+// the first host found current on the first page.
+struct FindLineView {
+    std::vector<std::string> lines;  // every host's menu line
+    std::vector<int> found;          // the hosts listed, by number
+    std::string shown;               // the text the find line shows
+    int columns = -1;                // the columns that text takes; -1: one a character
+};
+
+inline std::function<bool(const Terminal&)> ShowsFindLine(FindLineView v)
+{
+    return [v](const Terminal& t) {
+        const int n = int(v.found.size());
+        const std::string label =
+            n ? std::to_string(n) + " of " + std::to_string(v.lines.size()) : std::string("No match");
+        if (!FrameShown(t, label))
+            return false;
+        const Window w = Bounds(t.rows(), t.cols());
+        const int row = w.top + 1;
+        const int columns = v.columns >= 0 ? v.columns : int(Utf8Chars(v.shown).size());
+        if (t.Text(row, w.left + 1, 7) != " Find: " || t.Text(row, w.left + 8, columns) != v.shown ||
+            !Blank(t.Text(row, w.left + 8 + columns, w.width - 9 - columns)))
+            return false;
+        const size_t nameWidth = std::to_string(v.lines.size() - 1).size() + 2;
+        for (int k = 0; k < w.height - 4; ++k) {
+            const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
+            if (k >= n) {
+                if (!got.empty())
+                    return false;
+                continue;
+            }
+            const int host = v.found[size_t(k)];
+            std::string name = std::to_string(host) + ": ";
+            name.resize(nameWidth, ' ');
+            const std::string want = (k == 0 ? " * " : "   ") + name + " " + v.lines[size_t(host)];
+            if (got != Trim(FirstCells(want, size_t(w.width - 10))) ||
+                t.At(w.top + 2 + k, w.left + 4).reverse != (k == 0))
+                return false;
+        }
+        const Pos cur = t.Cursor();
+        return Blank(t.Text(w.bottom() - 1, w.left + 1, w.width - 2)) && t.CursorVisible() &&
+               cur.row == row && cur.col == w.left + 8 + columns;
     };
 }
 

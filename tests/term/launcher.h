@@ -168,12 +168,40 @@ protected:
         if (args.empty())
             args = {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"};
         args.insert(args.begin(), GW_BINARY);
-        EnvOverrides all = ssh_.Env();
+        EnvOverrides all = BaseEnv();
         for (const auto& [k, v] : env)
             all[k] = v;
         term_ = std::make_unique<Terminal>(rows, cols);
         term_->Start(args, all);
         return *term_;
+    }
+
+    // As Launch, with the rest of the start options too (signals ignored
+    // at the start), and the words of a command that runs the launcher
+    // (as `sh -c '...'`) before its path.
+    Terminal& LaunchWith(StartOptions options, int rows = 24, int cols = 80,
+                         std::vector<std::string> args = {}, std::vector<std::string> runner = {})
+    {
+        if (args.empty())
+            args = {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"};
+        args.insert(args.begin(), GW_BINARY);
+        args.insert(args.begin(), runner.begin(), runner.end());
+        EnvOverrides all = BaseEnv();
+        for (const auto& [k, v] : options.env)
+            all[k] = v;
+        options.env = all;
+        term_ = std::make_unique<Terminal>(rows, cols);
+        term_->Start(args, options);
+        return *term_;
+    }
+
+    // The fake client first on PATH, and the history in the test's folder,
+    // never in the home folder of whoever runs the tests.
+    EnvOverrides BaseEnv() const
+    {
+        EnvOverrides env = ssh_.Env();
+        env["XDG_STATE_HOME"] = dir_ / "state";
+        return env;
     }
 
     // q from the menu; a sanitizer report would make the status non-zero.

@@ -196,8 +196,6 @@ std::string PathWith(const std::string& dir)
     return dir + ":" + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
 }
 
-namespace {
-
 std::string ShellQuote(const std::string& s)
 {
     std::string out = "'";
@@ -206,10 +204,8 @@ std::string ShellQuote(const std::string& s)
     return out + "'";
 }
 
-}  // namespace
-
 FakeSsh::FakeSsh(const TempDir& dir, Behaviour behaviour)
-    : bin_(dir / "fake-bin"), log_(dir / "ssh-argv")
+    : bin_(dir / "fake-bin"), log_(dir / "ssh-argv"), signals_(dir / "ssh-signals")
 {
     std::filesystem::create_directories(bin_);
     Set(std::move(behaviour));
@@ -218,11 +214,19 @@ FakeSsh::FakeSsh(const TempDir& dir, Behaviour behaviour)
 void FakeSsh::Set(Behaviour b)
 {
     std::string script = "#!/bin/sh\n"
-                         "printf '%s\\0' \"$#\" \"${0##*/}\" \"$@\" >> \"$GW_FAKE_SSH_LOG\"\n";
+                         "printf '%s\\0' \"$#\" \"${0##*/}\" \"$@\" >> \"$GW_FAKE_SSH_LOG\"\n"
+                         // The shell's own state, read by the shell itself: while a
+                         // command it started runs, it waits with its signals blocked.
+                         "while read -r key value; do case $key in SigBlk:|SigIgn:) echo \"$key $value\";; esac; "
+                         "done < /proc/$$/status >> " + ShellQuote(signals_) + "\n";
     if (!b.message.empty())
         script += "printf '%s\\n' " + ShellQuote(b.message) + " >&2\n";
+    if (b.stopSelf)
+        script += "kill -TSTP $$\necho 'fake-ssh: resumed'\n";
     if (b.waitForEnter)
         script += "echo 'fake-ssh: waiting'\nread -r line\n";
+    if (b.waitForEnter && b.showLine)
+        script += "printf 'fake-ssh: read %s\\n' \"$line\"\n";
     script += "exit " + std::to_string(b.status) + "\n";
     WriteFile(bin_ + "/ssh", script, 0755);
 }
@@ -250,6 +254,25 @@ std::vector<std::vector<std::string>> FakeSsh::Runs() const
                                      fields.begin() + long(std::min(fields.size(), i + 2 + argc)));
         runs.push_back(run);
         i += 2 + argc;
+    }
+    return runs;
+}
+
+std::vector<FakeSshSignals> FakeSsh::Signals() const
+{
+    std::istringstream in(ReadFile(signals_));
+    std::vector<FakeSshSignals> runs;
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const uint64_t mask = std::stoull(line.substr(colon + 1), nullptr, 16);
+        if (line.compare(0, colon, "SigBlk") == 0) {
+            runs.emplace_back();
+            runs.back().blocked = mask;
+        } else if (line.compare(0, colon, "SigIgn") == 0 && !runs.empty()) {
+            runs.back().ignored = mask;
+        }
     }
     return runs;
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -135,13 +136,25 @@ using ptyterm::Utf8Chars;
 
 // A stand-in for the ssh client, first on PATH. Each run appends its argv
 // (argc, then the arguments, NUL-separated) to the file named by
-// GW_FAKE_SSH_LOG, prints `message` and exits with `status`; with
-// waitForEnter it first prints "fake-ssh: waiting" and reads a line, so a
-// test can look at the screen while the client runs.
+// GW_FAKE_SSH_LOG and the signal state it started with to a file beside
+// it, prints `message` and exits with `status`; with waitForEnter it first
+// prints "fake-ssh: waiting" and reads a line, so a test can look at the
+// screen while the client runs.
 struct FakeSshBehaviour {
     int status = 0;
     std::string message;
     bool waitForEnter = false;
+    // Stops itself with SIGTSTP after the message, as the real client's
+    // escape for that does, and prints "fake-ssh: resumed" once continued.
+    bool stopSelf = false;
+    // With waitForEnter: prints "fake-ssh: read " and the line it got.
+    bool showLine = false;
+};
+
+// What a run of the fake client started with, from its /proc status.
+struct FakeSshSignals {
+    uint64_t blocked = 0;  // SigBlk: bit N-1 for signal N
+    uint64_t ignored = 0;  // SigIgn
 };
 
 class FakeSsh {
@@ -151,13 +164,18 @@ public:
     void Set(Behaviour behaviour);  // for the next run
     EnvOverrides Env() const;       // PATH and GW_FAKE_SSH_LOG
     std::vector<std::vector<std::string>> Runs() const;
+    std::vector<FakeSshSignals> Signals() const;  // one per run, as Runs()
 
 private:
     std::string bin_;
     std::string log_;
+    std::string signals_;
 };
 
 // PATH value with dir first and then the test's own PATH.
 std::string PathWith(const std::string& dir);
+
+// s as one word of a shell command line.
+std::string ShellQuote(const std::string& s);
 
 }  // namespace gwterm

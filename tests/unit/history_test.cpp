@@ -56,7 +56,7 @@ TEST(History, KeepsEveryByteOfALine)
 {
     TempDir dir;
     const std::string file = dir / "history";
-    const std::string line = std::string("a\tb\\n;\r;\x01\xff;x\0y", 16);
+    const std::string line = std::string("a\tb\\n;\r;\x01\xff;x\0y", 14);
     History h(file);
     EXPECT_EQ(h.Add("/odd\tname\nhere", line, 5), "");
     History again(file);
