@@ -37,7 +37,9 @@ TEST(EndToEnd, RemoteShellAndBackToTheMenu)
     const std::vector<std::string> lines = {"nowhere  ->  nobody@nowhere.invalid:22",
                                             "local  ->  " + sshd->user() + "@127.0.0.1:" + port};
     Terminal t(24, 80);
-    t.Start({GW_BINARY, hosts, ""}, sshd->Env());
+    EnvOverrides env = sshd->Env();
+    env["XDG_STATE_HOME"] = dir / "state";
+    t.Start({GW_BINARY, hosts, ""}, env);
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu"));
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the local server current"));
@@ -67,6 +69,66 @@ TEST(EndToEnd, RemoteShellAndBackToTheMenu)
     t.Type("exit\n");
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the remote shell", 20s))
         << "server log:\n" << sshd->Log();
+    t.Type("q");
+    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+}
+
+// The real client reaches the server through an alias of a client
+// configuration of the test's own, which sets everything the connection
+// needs: the launcher only names the file and the alias.
+TEST(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
+{
+    if (std::string why = Sshd::Unavailable(); !why.empty()) {
+        if (InCi())
+            FAIL() << why;
+        GTEST_SKIP() << "no local OpenSSH server to test against: " << why;
+    }
+    std::unique_ptr<Sshd> sshd;
+    try {
+        sshd = std::make_unique<Sshd>();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    TempDir dir;
+    const std::string port = std::to_string(sshd->port());
+    const std::string config = dir.Write("ssh_config",
+        "Host gw-alias\n"
+        "  HostName 127.0.0.1\n"
+        "  Port " + port + "\n"
+        "  User " + sshd->user() + "\n"
+        "  IdentityFile " + sshd->KeyFile() + "\n"
+        "  IdentitiesOnly yes\n"
+        "  HostKeyAlias " + Sshd::HostKeyAlias() + "\n"
+        "  UserKnownHostsFile " + sshd->KnownHosts() + "\n"
+        "  GlobalKnownHostsFile /dev/null\n"
+        "  StrictHostKeyChecking yes\n"
+        "  BatchMode yes\n"
+        "  LogLevel ERROR\n"
+        "  KexAlgorithms curve25519-sha256\n", 0600);
+    const std::vector<std::string> lines = {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + port};
+    Terminal t(24, 80);
+    // The client on the search path as it is, without the test wrapper.
+    t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(
+        [](const Terminal& term) {
+            return Trim(term.Row(0)) == "Connecting to server..." && term.Cursor().row >= 1 && term.Cursor().col > 0;
+        },
+        "the remote shell's prompt", 20s))
+        << "server log:\n" << sshd->Log();
+    t.Type("echo remote-$((6*7))\n");
+    ASSERT_TRUE(t.WaitFor(
+        [](const Terminal& term) {
+            for (int r = 0; r < term.rows(); ++r)
+                if (Trim(term.Row(r)) == "remote-42")
+                    return true;
+            return false;
+        },
+        "the remote command's output"))
+        << "server log:\n" << sshd->Log();
+    t.Type("exit\n");
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the remote shell", 20s)) << "server log:\n" << sshd->Log();
     t.Type("q");
     EXPECT_EQ(t.WaitExit(), 0) << t.Report();
 }

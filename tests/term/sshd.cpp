@@ -164,6 +164,11 @@ Sshd::~Sshd()
     }
 }
 
+const char* Sshd::HostKeyAlias()
+{
+    return kHostAlias;
+}
+
 EnvOverrides Sshd::Env() const { return {{"PATH", PathWith(dir_ / "bin")}}; }
 
 std::string Sshd::Log() const { return Trimmed(ReadFile(dir_ / "sshd.log")); }

@@ -24,6 +24,11 @@ public:
     // this server without prompts.
     EnvOverrides Env() const;
     std::string Log() const;
+    // A client configuration of the test's own that reaches this server
+    // needs these: the client's key and the server's known key.
+    std::string KeyFile() const { return dir_ / "client_key"; }
+    std::string KnownHosts() const { return dir_ / "known_hosts"; }
+    static const char* HostKeyAlias();
 
 private:
     TempDir dir_;

@@ -1,0 +1,144 @@
+// Recent hosts first: s switches the order, the history keeps it between
+// runs, and the numbers stay the hosts' own.
+#include "launcher.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+using namespace gwterm;
+
+namespace {
+
+std::string Numbered(int n)
+{
+    std::string file;
+    for (int i = 0; i < n; ++i)
+        file += "host-" + std::to_string(i) + ";10.0.0." + std::to_string(i) + ";22;u\n";
+    return file;
+}
+
+std::string Line(int i)
+{
+    return "host-" + std::to_string(i) + "  ->  u@10.0.0." + std::to_string(i) + ":22";
+}
+
+// The menu listing the hosts in the order given, each under its own number.
+std::function<bool(const Terminal&)> ShowsOrder(const std::vector<int>& order, int count, int current,
+                                                const std::string& label)
+{
+    return [=](const Terminal& t) {
+        if (!FrameShown(t, label))
+            return false;
+        const Window w = Bounds(t.rows(), t.cols());
+        for (size_t k = 0; k < order.size(); ++k) {
+            const std::string want = ItemText(order[k], count, Line(order[k]), int(k) == current);
+            if (Trim(t.Text(w.top + 2 + int(k), w.left + 1, w.width - 2)) != Trim(want))
+                return false;
+        }
+        return true;
+    };
+}
+
+class Recent : public Launcher {
+protected:
+    Terminal& Start(std::vector<std::string> options = {})
+    {
+        Write(hosts_, Numbered(6));
+        options.insert(options.end(), {hosts_, "", GW_SOURCE_DIR "/examples/help"});
+        return Launch(24, 80, options, {{"XDG_STATE_HOME", state_}});
+    }
+
+    // Enter on the host shown at place k, and the menu back.
+    void ConnectTo(Terminal& t, int place, const std::vector<int>& order, const std::string& label)
+    {
+        const size_t runs = ssh_.Runs().size();
+        t.Key(VTERM_KEY_HOME);
+        t.Key(VTERM_KEY_DOWN, place);
+        ASSERT_TRUE(t.WaitFor(ShowsOrder(order, 6, place, label), "place " + std::to_string(place) + " current"));
+        t.Enter();
+        ASSERT_TRUE(t.WaitFor(
+            [&](const Terminal& term) { return ssh_.Runs().size() == runs + 1 && FrameShown(term, label); },
+            "the menu back"));
+    }
+
+    std::string state_ = dir_ / "state";
+    std::string history_ = dir_ / "state/gatewrangler/history";
+};
+
+TEST_F(Recent, SListsTheRecentFirstAndTheRestInFileOrder)
+{
+    Terminal& t = Start();
+    const std::vector<int> files = {0, 1, 2, 3, 4, 5};
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 0, "Ready"), "the files' order"));
+    ConnectTo(t, 3, files, "Ready");
+    ConnectTo(t, 1, files, "Ready");
+    EXPECT_EQ(ssh_.Runs()[0][1], "10.0.0.3");
+    EXPECT_EQ(ssh_.Runs()[1][1], "10.0.0.1");
+
+    t.Type("s");
+    const std::vector<int> recent = {1, 3, 0, 2, 4, 5};
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(recent, 6, 0, "Recent first"), "the recent first"));
+    // The order holds across passes, and Enter takes the host shown.
+    t.Type("r");
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(recent, 6, 0, "Recent first"), "still the recent first"));
+    ConnectTo(t, 2, recent, "Recent first");
+    EXPECT_EQ(ssh_.Runs()[2][1], "10.0.0.0");
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 3, 2, 4, 5}, 6, 0, "Recent first"), "host 0 first now"));
+
+    t.Type("s");
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 0, "File order"), "the files' order again"));
+    ExpectQuits(t);
+
+    struct stat st;
+    ASSERT_EQ(stat(history_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// --recent starts with the recent first; the history is the last run's.
+TEST_F(Recent, TheHistoryOutlivesTheRun)
+{
+    {
+        Terminal& t = Start();
+        ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Ready"), "the files' order"));
+        ConnectTo(t, 4, {0, 1, 2, 3, 4, 5}, "Ready");
+        ExpectQuits(t);
+    }
+    Terminal& t = Start({"--recent"});
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({4, 0, 1, 2, 3, 5}, 6, 0, "Recent first"), "the recent first at start"));
+    // The find line narrows in the order shown.
+    t.Type("/host-");
+    ASSERT_TRUE(t.WaitFor([](const Terminal& term) { return term.Contains("Find: host-") && term.Contains("6 of 6"); },
+                          "the find line"));
+    EXPECT_TRUE(t.At(Bounds(24, 80).top + 2, Bounds(24, 80).left + 4).text == "4") << t.Report();
+    t.Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({4, 0, 1, 2, 3, 5}, 6, 0, "Recent first"), "every host again"));
+    ExpectQuits(t);
+}
+
+TEST_F(Recent, NoHistoryNeitherReadsNorWrites)
+{
+    Terminal& t = Start({"--no-history", "--recent"});
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Recent first"), "nothing is recent"));
+    ConnectTo(t, 2, {0, 1, 2, 3, 4, 5}, "Recent first");
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Recent first"), "still nothing is recent"));
+    ExpectQuits(t);
+    EXPECT_FALSE(std::filesystem::exists(state_));
+}
+
+// A history that cannot be written never stops a connection; the next
+// menu says so.
+TEST_F(Recent, AnUnwritableHistoryStopsNoConnection)
+{
+    Write(state_, "a file where the folder should be");
+    Terminal& t = Start();
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Ready"), "the menu"));
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && term.Contains("| History not saved"); },
+        "the connection, then the menu saying so"));
+    EXPECT_EQ(ssh_.Runs()[0][1], "10.0.0.0");
+    ExpectQuits(t);
+}
+
+}  // namespace
