@@ -33,6 +33,9 @@ constexpr Millis kPaintQuiet(50);
 // After a key the program has nothing more to say long before this.
 constexpr Millis kKeyQuiet(30);
 const double kNaN = std::nan("");
+// The client configuration case lists its entries after this many hosts of
+// the host file, to compare with the plain row of the same size.
+constexpr std::size_t kConfigBase = 100;
 
 struct Options {
     std::string program = GW_BENCH_PROGRAM;
@@ -45,6 +48,8 @@ struct Options {
     std::vector<std::string> wrap; // runs the launcher under this, e.g. valgrind
     int timeoutMs = 10000;
     std::string out;               // also write the table here
+    long configEntries = -1; // 0: no client configuration case; -1: the default
+    std::size_t configFiles = 10;
     std::string work;
     bool keep = false;
     bool verbose = false;
@@ -52,11 +57,16 @@ struct Options {
 
 // One generated host list in the forms the tools read.
 struct Case {
-    std::size_t n = 0;
+    std::size_t n = 0;                 // all hosts listed
+    std::string label;                 // the table's hosts column
     std::vector<GenHost> hosts;
     std::vector<std::string> lines;    // menu lines
     std::vector<std::string> numbered; // "k: menu line", as the launcher shows them
     std::string hostFile, numberedFile;
+    // A client configuration whose hosts follow the host file's; only the
+    // launcher reads one.
+    std::string sshConfig;
+    std::size_t configEntries = 0, configFiles = 0;
 };
 
 // The start of a menu line that every tool shows uncut, ending on a
@@ -142,6 +152,8 @@ Tool Launcher()
     t.argv = [](const Options& o, const Case& c) {
         std::vector<std::string> a = o.wrap;
         a.push_back(o.program);
+        if (!c.sshConfig.empty())
+            a.push_back("--ssh-config=" + c.sshConfig);
         a.push_back(c.hostFile);
         return a;
     };
@@ -408,12 +420,35 @@ Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
     return s;
 }
 
+// The tool as the table names it: the launcher with a client configuration
+// is a row of its own.
+std::string RowTool(const Tool& t, const Case& c)
+{
+    return c.sshConfig.empty() ? t.name : t.name + " --ssh-config";
+}
+
 struct Row {
     std::string tool;
     std::size_t n;
+    std::string hosts;
+    bool findable;
     double paint, exit, bytes, rss, step, find, findAll;
     int runs;
 };
+
+// 1,000 for 1000.
+std::string Thousands(std::size_t n)
+{
+    std::string s = std::to_string(n);
+    for (std::size_t at = s.size(); at > 3; at -= 3)
+        s.insert(at - 3, ",");
+    return s;
+}
+
+const char* Met(bool met)
+{
+    return met ? " (met)" : " (NOT met)";
+}
 
 std::string Num(double v, int prec)
 {
@@ -454,6 +489,12 @@ void Usage()
         "  --steps N         down-key steps per run (default 8)\n"
         "  --query TEXT      typed into the find line (default web); --no-find skips it\n"
         "  --wrap 'CMD ...'  start the launcher under CMD (e.g. valgrind); implies long waits\n"
+        "  --config-entries N\n"
+        "                    Host entries of a generated client configuration that the\n"
+        "                    launcher also lists, with --ssh-config, in a row of its own\n"
+        "                    beside the 100-host row (default 1000, none under --wrap;\n"
+        "                    0 skips that row)\n"
+        "  --config-files N  included files those entries are spread over (default 10)\n"
         "  --timeout MS      longest wait for a screen (default 10000)\n"
         "  --out FILE        also write the table as markdown to FILE\n"
         "  --work DIR        where the host files go (default: a new folder, removed after)\n"
@@ -494,6 +535,10 @@ int main(int argc, char** argv)
             o.find = false;
         else if (a == "--wrap")
             o.wrap = Split(next(), ' ');
+        else if (a == "--config-entries")
+            o.configEntries = std::max(0L, std::strtol(next().c_str(), nullptr, 10));
+        else if (a == "--config-files")
+            o.configFiles = std::max<std::size_t>(1, std::strtoul(next().c_str(), nullptr, 10));
         else if (a == "--timeout")
             o.timeoutMs = std::atoi(next().c_str());
         else if (a == "--out")
@@ -511,6 +556,9 @@ int main(int argc, char** argv)
     }
     if (!o.wrap.empty() && o.timeoutMs == 10000)
         o.timeoutMs = 120000;
+    // A wrapper's output files are named by host count, which this row shares.
+    if (o.configEntries < 0)
+        o.configEntries = o.wrap.empty() ? 1000 : 0;
 
     bool madeWork = false;
     if (o.work.empty()) {
@@ -523,6 +571,11 @@ int main(int argc, char** argv)
         madeWork = true;
     } else {
         mkdir(o.work.c_str(), 0755);
+    }
+    // The configuration's Include lines need an absolute path.
+    if (char* abs = realpath(o.work.c_str(), nullptr)) {
+        o.work = abs;
+        std::free(abs);
     }
 
     const std::map<std::string, std::function<Tool()>> known = {
@@ -547,6 +600,7 @@ int main(int argc, char** argv)
     for (std::size_t n : o.sizes) {
         Case c;
         c.n = n;
+        c.label = std::to_string(n);
         c.hosts = GenerateHosts(n);
         for (std::size_t i = 0; i < n; ++i) {
             c.lines.push_back(c.hosts[i].MenuLine());
@@ -560,6 +614,33 @@ int main(int argc, char** argv)
         }
         cases.push_back(std::move(c));
     }
+    // The launcher at 100 hosts again, with a client configuration after them.
+    const bool launcher = std::any_of(tools.begin(), tools.end(),
+                                      [](const Tool& t) { return t.name == "gatewrangler"; });
+    const auto base = std::find_if(cases.begin(), cases.end(),
+                                   [](const Case& c) { return c.n == kConfigBase; });
+    if (launcher && base != cases.end() && o.configEntries > 0) {
+        Case c = *base;
+        GenSshConfig config;
+        const auto entries = static_cast<std::size_t>(o.configEntries);
+        if (!WriteSshConfig(o.work, entries, o.configFiles, &config)) {
+            std::fprintf(stderr, "gwbench: cannot write the client configuration to %s\n",
+                         o.work.c_str());
+            return 1;
+        }
+        c.sshConfig = config.topFile;
+        c.configEntries = entries;
+        c.configFiles = o.configFiles;
+        c.label = std::to_string(c.n) + " + " + std::to_string(config.hosts.size());
+        for (const GenHost& h : config.hosts) {
+            c.hosts.push_back(h);
+            c.lines.push_back(h.MenuLine());
+        }
+        c.n = c.hosts.size();
+        c.numbered.clear();
+        c.numberedFile.clear();
+        cases.push_back(std::move(c));
+    }
 
     // Runs go round the tools and sizes, so that a slow spell of the
     // machine hits every case alike.
@@ -567,14 +648,17 @@ int main(int argc, char** argv)
     for (int run = 0; run < o.runs; ++run) {
         for (const Case& c : cases) {
             for (const Tool& t : tools) {
+                if (!c.sshConfig.empty() && t.name != "gatewrangler")
+                    continue;
                 Sample s = RunOnce(o, t, c);
                 if (o.verbose)
                     std::fprintf(stderr,
-                                 "run %2d %-12s %6zu: paint %.2f ms, exit %.2f ms, %0.f bytes, "
+                                 "run %2d %-25s %10s: paint %.2f ms, exit %.2f ms, %0.f bytes, "
                                  "%.1f MiB, step %.3f ms, find %.2f ms\n",
-                                 run + 1, t.name.c_str(), c.n, s.paint, s.exit, s.bytes, s.rssMiB,
-                                 Median(s.steps), s.find.empty() ? kNaN : s.find[0]);
-                samples[{t.name, c.n}].push_back(std::move(s));
+                                 run + 1, RowTool(t, c).c_str(), c.label.c_str(), s.paint, s.exit,
+                                 s.bytes, s.rssMiB, Median(s.steps),
+                                 s.find.empty() ? kNaN : s.find[0]);
+                samples[{RowTool(t, c), c.n}].push_back(std::move(s));
             }
         }
     }
@@ -582,7 +666,9 @@ int main(int argc, char** argv)
     std::vector<Row> rows;
     for (const Tool& t : tools) {
         for (const Case& c : cases) {
-            const std::vector<Sample>& v = samples[{t.name, c.n}];
+            if (!c.sshConfig.empty() && t.name != "gatewrangler")
+                continue;
+            const std::vector<Sample>& v = samples[{RowTool(t, c), c.n}];
             std::vector<double> paint, exit, bytes, rss, steps, find, findAll;
             for (const Sample& s : v) {
                 paint.push_back(s.paint);
@@ -594,9 +680,9 @@ int main(int argc, char** argv)
                     find.push_back(s.find[0]);
                 findAll.insert(findAll.end(), s.find.begin(), s.find.end());
             }
-            rows.push_back(Row{t.name, c.n, Median(paint), Median(exit), Median(bytes),
-                               Median(rss), Median(steps), Median(find), Median(findAll),
-                               static_cast<int>(v.size())});
+            rows.push_back(Row{RowTool(t, c), c.n, c.label, t.hasFind, Median(paint),
+                               Median(exit), Median(bytes), Median(rss), Median(steps),
+                               Median(find), Median(findAll), static_cast<int>(v.size())});
         }
     }
 
@@ -605,11 +691,10 @@ int main(int argc, char** argv)
              "| down step ms | find: 1st key ms | find: each key ms |\n"
           << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const Row& r : rows) {
-        const bool findable = r.tool == "gatewrangler";
-        table << "| " << r.tool << " | " << r.n << " | " << Num(r.paint, 2) << " | "
+        table << "| " << r.tool << " | " << r.hosts << " | " << Num(r.paint, 2) << " | "
               << Num(r.exit, 2) << " | " << Num(r.bytes, 0) << " | " << Num(r.rss, 1) << " | "
-              << Num(r.step, 3) << " | " << (findable ? Num(r.find, 2) : "-") << " | "
-              << (findable ? Num(r.findAll, 2) : "-") << " |\n";
+              << Num(r.step, 3) << " | " << (r.findable ? Num(r.find, 2) : "-") << " | "
+              << (r.findable ? Num(r.findAll, 2) : "-") << " |\n";
     }
 
     // The targets, from the rows above.
@@ -670,6 +755,37 @@ int main(int argc, char** argv)
               << " hosts: x" << Num(mine.back()->bytes / mine.front()->bytes, 2) << " ("
               << Num(mine.back()->bytes, 0) << " bytes for a screen of " << kRows * kCols
               << " cells)\n";
+    }
+    for (const Case& c : cases) {
+        const Row* cfg = c.sshConfig.empty() ? nullptr : get("gatewrangler --ssh-config", c.n);
+        const Row* plain = get("gatewrangler", kConfigBase);
+        if (!cfg || !plain)
+            continue;
+        const double added = cfg->paint - plain->paint;
+        notes << "- the client configuration (" << Thousands(c.configEntries)
+              << " Host entries over " << c.configFiles << " Includes) adds " << Num(added, 2)
+              << " ms to the first paint at " << kConfigBase << " hosts (target: at most 2 ms)"
+              << (std::isnan(added) ? " (not measured)" : Met(added <= 2.0)) << "\n";
+    }
+    const Row* g10010 = get("gatewrangler", 10010);
+    if (g100 && g10010) {
+        const double ratio = g10010->paint / g100->paint;
+        notes << "- first paint at 10010 hosts / first paint at 100 hosts: " << Num(ratio, 2)
+              << " (target at most 1.5)"
+              << (std::isnan(ratio) ? " (not measured)" : Met(ratio <= 1.5)) << "\n";
+    }
+    if (g10010 && o.find) {
+        notes << "- find, each key at 10010 hosts: " << Num(g10010->findAll, 3)
+              << " ms (target under 0.5 ms)"
+              << (std::isnan(g10010->findAll) ? " (not measured)" : Met(g10010->findAll < 0.5))
+              << "\n";
+    }
+    const Row* f10010 = get("fzf", 10010);
+    if (g10010 && f10010 && !std::isnan(f10010->rss)) {
+        notes << "- peak RSS at 10010 hosts: " << Num(g10010->rss, 2) << " MiB, fzf "
+              << Num(f10010->rss, 2) << " MiB (target no larger than fzf's)"
+              << (std::isnan(g10010->rss) ? " (not measured)" : Met(g10010->rss <= f10010->rss))
+              << "\n";
     }
     if (gFindWorks == 0)
         notes << "- find: \"/\" opened no find line in this build, so n/a\n";

@@ -1,5 +1,9 @@
 #include "hostgen.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,6 +32,28 @@ const char* const kUsers[] = {"deploy", "deploy", "ops", "admin", "root", "postg
 const char* const kPorts[] = {"22", "22", "22", "22", "22", "2222", "22022", ""};
 // A few names that are not ASCII, as real host lists have.
 const char* const kLocal[] = {"büro-drucker", "lager-nas", "küche-pi", "café-kasse"};
+
+template <std::size_t N>
+const char* Pick(Rng& rng, const char* const (&from)[N])
+{
+    return from[rng.Below(N)];
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+void Append(std::string& text, const char* format, const char* value)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, value);
+    text += buf;
+}
 
 } // namespace
 
@@ -93,4 +119,97 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
         std::fputc('\n', f);
     }
     return std::fclose(f) == 0;
+}
+
+bool WriteSshConfig(const std::string& dir, std::size_t count, std::size_t files,
+                    GenSshConfig* out)
+{
+    out->hosts.clear();
+    out->topFile = dir + "/ssh_config";
+    const std::string sub = dir + "/conf.d";
+    if (mkdir(sub.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    files = std::max<std::size_t>(files, 1);
+    Rng rng{0xD1B54A32D192ED03ull};
+    std::string top = "# Generated for the benchmarks: " + std::to_string(count) +
+                      " Host entries in " + std::to_string(files) + " included files\n"
+                      "AddKeysToAgent yes\n"
+                      "HashKnownHosts yes\n\n";
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < files; ++k) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/%02zu-hosts.conf", k + 1);
+        const std::string path = sub + name;
+        // Included before any Host line, so that every file applies to all aliases.
+        top += "Include " + path + "\n";
+        std::string text = "# Generated for the benchmarks: included file " +
+                           std::to_string(k + 1) + " of " + std::to_string(files) + "\n\n";
+        if (k == 0) {
+            // Read before every entry, so its User wins for all qa hosts.
+            text += "Host *-qa-*\n"
+                    "    User qa\n"
+                    "    StrictHostKeyChecking no\n"
+                    "    UserKnownHostsFile /dev/null\n\n";
+        }
+        for (const std::size_t end = count * (k + 1) / files; next < end; ++next) {
+            const char* role = Pick(rng, kRoles);
+            const char* env = Pick(rng, kEnvs);
+            const char* region = Pick(rng, kRegions);
+            const std::size_t num = 1 + next % 97;
+            char buf[160];
+            GenHost h;
+            std::snprintf(buf, sizeof buf, "%s-%s-%s-%04zu", role, env, region, next + 1);
+            h.name = buf;
+            const std::size_t form = rng.Below(10);
+            std::string hostName;
+            if (form < 4) {
+                std::snprintf(buf, sizeof buf, "10.%zu.%zu.%zu", 32 + rng.Below(32),
+                              rng.Below(256), 1 + rng.Below(254));
+                h.host = hostName = buf;
+            } else if (form < 9) {
+                std::snprintf(buf, sizeof buf, "%s%02zu.%s.%s.%s", role, num, env, region,
+                              Pick(rng, kDomains));
+                h.host = hostName = buf;
+            } else {
+                hostName = "%h.example.net";
+                h.host = h.name + ".example.net";
+            }
+            const std::string user = Pick(rng, kUsers);
+            const std::string port = Pick(rng, kPorts);
+            if (next % 10 == 0)
+                text += "# rack " + std::to_string(next / 10 + 1) + "\n";
+            text += "Host " + h.name + "\n";
+            Append(text, "    HostName %s\n", hostName.c_str());
+            if (!user.empty())
+                Append(text, "    User %s\n", user.c_str());
+            if (!port.empty())
+                Append(text, "    Port %s\n", port.c_str());
+            Append(text, "    IdentityFile ~/.ssh/id_ed25519_%s\n", env);
+            Append(text, "    ServerAliveInterval %s\n", rng.Below(2) ? "15" : "30");
+            if (rng.Below(4) == 0)
+                Append(text, "    ProxyJump bastion-%s\n", region);
+            text += "\n";
+            // The first value read wins: the qa section's User, then the
+            // entry's own, and Port from "Host *" when the entry has none.
+            h.user = std::string(env) == "qa" ? "qa" : user;
+            h.port = port.empty() ? "22" : port;
+            out->hosts.push_back(h);
+        }
+        text += "Host *-prod-* !*-prod-ap-south-*\n"
+                "    IdentitiesOnly yes\n"
+                "    ServerAliveCountMax 3\n";
+        if (!WriteText(path, text))
+            return false;
+    }
+    top += "\nHost bastion-*\n"
+           "    ForwardAgent yes\n\n"
+           "Host *.example.net *.example.com\n"
+           "    ControlMaster auto\n"
+           "    ControlPath ~/.ssh/cm-%r@%h:%p\n"
+           "    ControlPersist 10m\n\n"
+           "Host *\n"
+           "    Port 22\n"
+           "    ServerAliveInterval 60\n"
+           "    ConnectTimeout 10\n";
+    return WriteText(out->topFile, top);
 }

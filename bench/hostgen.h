@@ -18,4 +18,22 @@ std::vector<GenHost> GenerateHosts(std::size_t count);
 bool WriteHostFile(const std::string& path, const std::vector<GenHost>& hosts);
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
+// An OpenSSH client configuration as a user with many hosts keeps one: a top
+// file of global settings that includes files one after the other by
+// absolute path, each file a run of Host sections, and a few wildcard
+// sections that apply to many of them.
+struct GenSshConfig {
+    std::string topFile;
+    // What the launcher should list from it, in order: each alias with the
+    // values the client would take for it.
+    std::vector<GenHost> hosts;
+};
+
+// The same configuration for the same counts on every run: count Host
+// entries over files included files, written into dir (an absolute path)
+// as dir/ssh_config and dir/conf.d/NN.conf. False when a file cannot be
+// written.
+bool WriteSshConfig(const std::string& dir, std::size_t count, std::size_t files,
+                    GenSshConfig* out);
+
 #endif
