@@ -49,9 +49,12 @@ void FindLine::Lower()
         total += std::char_traits<char>::length(lines[i]);
     lowered.reserve(total);
     starts.reserve(static_cast<std::size_t>(size) + 1);
+    masks.reserve(static_cast<std::size_t>(size));
     for (int i = 0; i < size; ++i) {
-        starts.push_back(static_cast<std::uint32_t>(lowered.size()));
+        const std::size_t at = lowered.size();
+        starts.push_back(static_cast<std::uint32_t>(at));
         HostFilter::AppendLowered(lowered, lines[i]);
+        masks.push_back(HostFilter::Mask(std::string_view(lowered).substr(at)));
     }
     starts.push_back(static_cast<std::uint32_t>(lowered.size()));
 }
@@ -64,7 +67,7 @@ bool FindLine::Narrow(const std::vector<int>& order)
     const std::string_view all(lowered);
     const auto matches = [&](int host) {
         const std::size_t i = static_cast<std::size_t>(host);
-        return filter.MatchesLowered(all.substr(starts[i], starts[i + 1] - starts[i]));
+        return filter.MatchesLowered(all.substr(starts[i], starts[i + 1] - starts[i]), masks[i]);
     };
     bool changed;
     // Typing on at the end only takes hosts away: the words are the same

@@ -45,6 +45,7 @@ private:
     // is used, so that a key does not fold ten thousand lines again.
     std::string lowered;
     std::vector<std::uint32_t> starts; // where line i begins in lowered; one more at the end
+    std::vector<std::uint64_t> masks;  // the bytes each line holds
     // The last narrowing, which a longer text can only narrow further.
     const std::vector<int>* from;
     std::size_t fromSize;

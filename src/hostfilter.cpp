@@ -11,7 +11,7 @@ char Lower(char c)
 
 } // namespace
 
-HostFilter::HostFilter(const std::string& text)
+HostFilter::HostFilter(const std::string& text) : need(0)
 {
     std::size_t pos = 0;
     while ((pos = text.find_first_not_of(' ', pos)) != std::string::npos) {
@@ -20,6 +20,7 @@ HostFilter::HostFilter(const std::string& text)
             end = text.size();
         std::string word;
         AppendLowered(word, std::string_view(text).substr(pos, end - pos));
+        need |= Mask(word);
         words.push_back(std::move(word));
         pos = end;
     }
@@ -49,6 +50,19 @@ bool HostFilter::Matches(const char* line) const
     std::string lowered;
     AppendLowered(lowered, line);
     return MatchesLowered(lowered);
+}
+
+std::uint64_t HostFilter::Mask(std::string_view text)
+{
+    std::uint64_t mask = 0;
+    for (const char c : text)
+        mask |= std::uint64_t(1) << (static_cast<unsigned char>(c) & 63);
+    return mask;
+}
+
+bool HostFilter::MatchesLowered(std::string_view lowered, std::uint64_t mask) const
+{
+    return (mask & need) == need && MatchesLowered(lowered);
 }
 
 bool HostFilter::MatchesLowered(std::string_view lowered) const
