@@ -28,6 +28,10 @@ TEST_P(Find, KeepsTheLinesHoldingEveryWord)
     for (const std::string& line : kLines) {
         if (filter.Matches(line.c_str()))
             found.push_back(line);
+        // The quick way, with the line lowered once and its mask, agrees.
+        std::string lowered;
+        HostFilter::AppendLowered(lowered, line);
+        EXPECT_EQ(filter.MatchesLowered(lowered, HostFilter::Mask(lowered)), filter.Matches(line.c_str())) << line;
     }
     EXPECT_EQ(found, GetParam().found) << "text: \"" << GetParam().text << "\"";
 }
