@@ -15,6 +15,22 @@ const t_frame_style kAddHostFrame = {
 const char* const kLabels[] = {"Name:", "Host:", "Port:", "User:"};
 const int kWidths[] = {40, 40, 5, 20};
 
+// The form's request for a key that edits inside a field, or 0.
+int EditRequest(keys::Action action)
+{
+    static const struct {
+        keys::Action action;
+        int request;
+    } kEdits[] = {{keys::Action::LEFT, REQ_PREV_CHAR},      {keys::Action::RIGHT, REQ_NEXT_CHAR},
+                  {keys::Action::LINE_START, REQ_BEG_LINE}, {keys::Action::LINE_END, REQ_END_LINE},
+                  {keys::Action::ERASE, REQ_DEL_PREV},      {keys::Action::DELETE_CHAR, REQ_DEL_CHAR}};
+    for (const auto& e : kEdits) {
+        if (e.action == action)
+            return e.request;
+    }
+    return 0;
+}
+
 // What the form holds in a field, without the blanks that fill it up.
 std::string FieldText(FIELD* field)
 {
@@ -82,14 +98,6 @@ void AddHostDialog::Edit(const t_host& host, std::size_t line, const std::string
         set_field_buffer(fields[i], 0, values[i]->c_str());
 }
 
-int AddHostDialog::ShowDialog()
-{
-    Start();
-    const int result = Loop();
-    Close();
-    return result;
-}
-
 void AddHostDialog::Start()
 {
     frame.Open();
@@ -110,6 +118,14 @@ void AddHostDialog::Start()
         set_current_field(form.get(), fields[current]);
         form_driver(form.get(), REQ_END_LINE);
     }
+}
+
+int AddHostDialog::ShowDialog()
+{
+    Start();
+    const int result = Loop();
+    Close();
+    return result;
 }
 
 void AddHostDialog::CalcualteBounds()
@@ -146,28 +162,12 @@ int AddHostDialog::Loop()
             case keys::Action::PREVIOUS_FIELD:
                 MoveToField(REQ_PREV_FIELD);
                 break;
-            case keys::Action::LEFT:
-                Drive(REQ_PREV_CHAR);
-                break;
-            case keys::Action::RIGHT:
-                Drive(REQ_NEXT_CHAR);
-                break;
-            case keys::Action::LINE_START:
-                Drive(REQ_BEG_LINE);
-                break;
-            case keys::Action::LINE_END:
-                Drive(REQ_END_LINE);
-                break;
-            case keys::Action::ERASE:
-                Drive(REQ_DEL_PREV);
-                break;
-            case keys::Action::DELETE_CHAR:
-                Drive(REQ_DEL_CHAR);
-                break;
             default:
+                if (const int request = EditRequest(action))
+                    Drive(request);
                 // Text is typed; any other key, whatever the form library
                 // would make of its code, changes nothing.
-                if (keys::IsText(key))
+                else if (keys::IsText(key))
                     form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
                 break;
             }

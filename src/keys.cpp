@@ -20,21 +20,30 @@ constexpr t_key Code(int c)
 
 constexpr int ESC = 27;
 
-} // namespace
+// The keys that move in a list, in every dialog that has one; j and k
+// only where letters are no text.
+void AddMoves(std::vector<t_binding>& table, Dialog dialog, bool letters)
+{
+    using A = Action;
+    const t_binding moves[] = {
+        {dialog, Code(KEY_UP), A::UP, "Up"},           {dialog, Char('k'), A::UP, "k"},
+        {dialog, Code(KEY_DOWN), A::DOWN, "Down"},     {dialog, Char('j'), A::DOWN, "j"},
+        {dialog, Code(KEY_PPAGE), A::PAGE_UP, "PgUp"}, {dialog, Code(KEY_NPAGE), A::PAGE_DOWN, "PgDn"},
+        {dialog, Code(KEY_HOME), A::FIRST, "Home"},    {dialog, Code(KEY_END), A::LAST, "End"},
+    };
+    for (const t_binding& b : moves) {
+        if (letters || b.key.kind == t_key::CODE)
+            table.push_back(b);
+    }
+}
 
-const std::vector<t_binding>& Table()
+std::vector<t_binding> MakeTable()
 {
     using D = Dialog;
     using A = Action;
-    static const std::vector<t_binding> table = {
-        {D::HOST_MENU, Code(KEY_UP), A::UP, "Up"},
-        {D::HOST_MENU, Char('k'), A::UP, "k"},
-        {D::HOST_MENU, Code(KEY_DOWN), A::DOWN, "Down"},
-        {D::HOST_MENU, Char('j'), A::DOWN, "j"},
-        {D::HOST_MENU, Code(KEY_PPAGE), A::PAGE_UP, "PgUp"},
-        {D::HOST_MENU, Code(KEY_NPAGE), A::PAGE_DOWN, "PgDn"},
-        {D::HOST_MENU, Code(KEY_HOME), A::FIRST, "Home"},
-        {D::HOST_MENU, Code(KEY_END), A::LAST, "End"},
+    std::vector<t_binding> table;
+    AddMoves(table, D::HOST_MENU, true);
+    table.insert(table.end(), {
         {D::HOST_MENU, Code(KEY_ENTER), A::CONNECT, "Enter"},
         {D::HOST_MENU, Char('/'), A::FIND, "/"},
         {D::HOST_MENU, Char('r'), A::REFRESH, "r"},
@@ -47,28 +56,19 @@ const std::vector<t_binding>& Table()
         {D::HOST_MENU, Char('t'), A::WINDOW, "t"},
         {D::HOST_MENU, Char('T'), A::WINDOWS, "T"},
         {D::HOST_MENU, Char('q'), A::QUIT, "q"},
-
-        // Letters are text in the find line, so only keys that are not move.
-        {D::FIND_LINE, Code(KEY_UP), A::UP, "Up"},
-        {D::FIND_LINE, Code(KEY_DOWN), A::DOWN, "Down"},
-        {D::FIND_LINE, Code(KEY_PPAGE), A::PAGE_UP, "PgUp"},
-        {D::FIND_LINE, Code(KEY_NPAGE), A::PAGE_DOWN, "PgDn"},
-        {D::FIND_LINE, Code(KEY_HOME), A::FIRST, "Home"},
-        {D::FIND_LINE, Code(KEY_END), A::LAST, "End"},
+    });
+    // Letters are text in the find line, so only keys that are not move.
+    AddMoves(table, D::FIND_LINE, false);
+    table.insert(table.end(), {
         {D::FIND_LINE, Code(KEY_ENTER), A::CONNECT, "Enter"},
         {D::FIND_LINE, Code(KEY_BACKSPACE), A::ERASE, "Backspace"},
         {D::FIND_LINE, Char(ESC), A::CANCEL, "Esc"},
-
-        {D::HELP, Code(KEY_UP), A::UP, "Up"},
-        {D::HELP, Char('k'), A::UP, "k"},
-        {D::HELP, Code(KEY_DOWN), A::DOWN, "Down"},
-        {D::HELP, Char('j'), A::DOWN, "j"},
-        {D::HELP, Code(KEY_PPAGE), A::PAGE_UP, "PgUp"},
-        {D::HELP, Code(KEY_NPAGE), A::PAGE_DOWN, "PgDn"},
-        {D::HELP, Code(KEY_HOME), A::FIRST, "Home"},
-        {D::HELP, Code(KEY_END), A::LAST, "End"},
+    });
+    AddMoves(table, D::HELP, true);
+    table.insert(table.end(), {
         {D::HELP, Char('q'), A::QUIT, "q"},
-
+    });
+    table.insert(table.end(), {
         {D::ADD_HOST, Char('\t'), A::NEXT_FIELD, "Tab"},
         {D::ADD_HOST, Code(KEY_DOWN), A::NEXT_FIELD, "Down"},
         {D::ADD_HOST, Code(KEY_BTAB), A::PREVIOUS_FIELD, "Shift-Tab"},
@@ -81,9 +81,16 @@ const std::vector<t_binding>& Table()
         {D::ADD_HOST, Code(KEY_DC), A::DELETE_CHAR, "Del"},
         {D::ADD_HOST, Code(KEY_ENTER), A::SAVE, "Enter"},
         {D::ADD_HOST, Char(ESC), A::CANCEL, "Esc"},
-
         {D::CONFIRM, Char('y'), A::YES, "y"},
-    };
+    });
+    return table;
+}
+
+} // namespace
+
+const std::vector<t_binding>& Table()
+{
+    static const std::vector<t_binding> table = MakeTable();
     return table;
 }
 

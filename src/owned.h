@@ -13,36 +13,26 @@
 // before its items, a form before its fields, a subwindow before its window.
 namespace owned {
 
-struct t_free_window {
-    void operator()(WINDOW* w) const { delwin(w); }
-};
-struct t_free_menu {
-    // A posted menu is taken off its window first.
-    void operator()(MENU* m) const
-    {
-        unpost_menu(m);
-        free_menu(m);
-    }
-};
-struct t_free_item {
-    void operator()(ITEM* i) const { free_item(i); }
-};
-struct t_free_form {
-    void operator()(FORM* f) const
-    {
-        unpost_form(f);
-        free_form(f);
-    }
-};
-struct t_free_field {
-    void operator()(FIELD* f) const { free_field(f); }
+template <typename T, int (*Free)(T*)>
+struct t_free {
+    void operator()(T* object) const { Free(object); }
 };
 
-using Window = std::unique_ptr<WINDOW, t_free_window>;
-using Menu = std::unique_ptr<MENU, t_free_menu>;
-using Item = std::unique_ptr<ITEM, t_free_item>;
-using Form = std::unique_ptr<FORM, t_free_form>;
-using Field = std::unique_ptr<FIELD, t_free_field>;
+// A menu or form that is posted is taken off its window first.
+template <typename T, int (*Unpost)(T*), int (*Free)(T*)>
+struct t_unpost_free {
+    void operator()(T* object) const
+    {
+        Unpost(object);
+        Free(object);
+    }
+};
+
+using Window = std::unique_ptr<WINDOW, t_free<WINDOW, delwin>>;
+using Menu = std::unique_ptr<MENU, t_unpost_free<MENU, unpost_menu, free_menu>>;
+using Item = std::unique_ptr<ITEM, t_free<ITEM, free_item>>;
+using Form = std::unique_ptr<FORM, t_unpost_free<FORM, unpost_form, free_form>>;
+using Field = std::unique_ptr<FIELD, t_free<FIELD, free_field>>;
 
 } // namespace owned
 

@@ -67,27 +67,16 @@ bool SameKeyword(const char* text, const char* lower)
 
 Key Lookup(const char* keyword, std::size_t length)
 {
-    switch (length) {
-    case 4:
-        if (SameKeyword(keyword, "host"))
-            return Key::HOST;
-        if (SameKeyword(keyword, "user"))
-            return Key::USER;
-        if (SameKeyword(keyword, "port"))
-            return Key::PORT;
-        break;
-    case 5:
-        if (SameKeyword(keyword, "match"))
-            return Key::MATCH;
-        break;
-    case 7:
-        if (SameKeyword(keyword, "include"))
-            return Key::INCLUDE;
-        break;
-    case 8:
-        if (SameKeyword(keyword, "hostname"))
-            return Key::HOSTNAME;
-        break;
+    static const struct {
+        const char* name;
+        std::size_t length;
+        Key key;
+    } kKeywords[] = {{"host", 4, Key::HOST},         {"user", 4, Key::USER},     {"port", 4, Key::PORT},
+                     {"match", 5, Key::MATCH},       {"include", 7, Key::INCLUDE},
+                     {"hostname", 8, Key::HOSTNAME}};
+    for (const auto& k : kKeywords) {
+        if (k.length == length && SameKeyword(keyword, k.name))
+            return k.key;
     }
     return Key::OTHER;
 }
