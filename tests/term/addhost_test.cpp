@@ -10,53 +10,13 @@ using namespace gwterm;
 
 namespace {
 
-const std::array<std::string, 4> kLabels = {"Name:", "Host:", "Port:", "User:"};
-const std::array<int, 4> kWidths = {40, 40, 5, 20};
-
-// The labels on the window's rows 1 to 4 from column 2, each field
-// underlined from window column 9, and the cursor where typing goes.
-struct FormView {
-    std::array<std::string, 4> fields;  // as shown, without trailing blanks
-    int current = 0;  // -1: the cursor is not checked
-    int at = -1;      // the cursor's place in the current field; -1: after the text
-    std::string label = "Add host";
-};
-
+// The labels on the window's rows 1 to 4 from column 2.
 bool LabelsShown(const Terminal& t, const Window& w)
 {
     for (int i = 0; i < 4; ++i)
-        if (t.Text(w.top + 1 + i, w.left + 1, 8) != " " + kLabels[size_t(i)] + "  ")
+        if (t.Text(w.top + 1 + i, w.left + 1, 8) != " " + kFormLabels[size_t(i)] + "  ")
             return false;
     return true;
-}
-
-std::function<bool(const Terminal&)> ShowsForm(FormView v)
-{
-    return [v](const Terminal& t) {
-        if (!DialogFrameShown(t, kAddHostHint, v.label))
-            return false;
-        const Window w = DialogBounds(t.rows(), t.cols());
-        if (!LabelsShown(t, w))
-            return false;
-        for (int i = 0; i < 4; ++i) {
-            const int row = w.top + 1 + i;
-            const int width = kWidths[size_t(i)];
-            for (int c = w.left + 1; c < w.right(); ++c)
-                if (t.At(row, c).underline != (c >= w.left + 9 && c < w.left + 9 + width))
-                    return false;
-            if (Trim(t.Text(row, w.left + 9, width)) != v.fields[size_t(i)] ||
-                !Blank(t.Text(row, w.left + 9 + width, w.width - 10 - width)))
-                return false;
-        }
-        for (int r = w.top + 5; r < w.bottom(); ++r)
-            if (!Blank(t.Text(r, w.left + 1, w.width - 2)))
-                return false;
-        if (v.current < 0)
-            return true;
-        const int at = v.at >= 0 ? v.at : int(Utf8Chars(v.fields[size_t(v.current)]).size());
-        const Pos cur = t.Cursor();
-        return t.CursorVisible() && cur.row == w.top + 1 + v.current && cur.col == w.left + 9 + at;
-    };
 }
 
 // A terminal too small for the form: the frame and the labels, no field.
@@ -105,7 +65,7 @@ const std::string kOldLine = "old  ->  me@old.example:22";
 TEST_F(AddHost, LayoutAt80x24)
 {
     Terminal& t = OpenForm();
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "the empty form"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
 
     // Fixed positions, written out rather than derived from the bounds rule.
     EXPECT_EQ(t.Text(1, 32, 17), "Gatewrangler v0.3");
@@ -114,7 +74,7 @@ TEST_F(AddHost, LayoutAt80x24)
     EXPECT_EQ(t.At(22, 4).text, "└");
     EXPECT_EQ(t.At(22, 75).text, "┘");
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(t.Text(4 + i, 6, 5), kLabels[size_t(i)]);
+        EXPECT_EQ(t.Text(4 + i, 6, 5), kFormLabels[size_t(i)]);
     // Name and Host 13 to 52, Port 13 to 17, User 13 to 32.
     const std::array<int, 4> lastColumn = {52, 52, 17, 32};
     for (int i = 0; i < 4; ++i)
@@ -145,7 +105,7 @@ TEST_F(AddHost, LayoutAt80x24)
 struct FormCase {
     std::string name;
     Presses keys;
-    FormView view;
+    AddHostView view;
 };
 
 class FormKeys : public AddHost, public ::testing::WithParamInterface<FormCase> {};
@@ -153,9 +113,9 @@ class FormKeys : public AddHost, public ::testing::WithParamInterface<FormCase> 
 TEST_P(FormKeys, EditTheFields)
 {
     Terminal& t = OpenForm();
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "the empty form"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
     Send(t, GetParam().keys);
-    ASSERT_TRUE(t.WaitFor(ShowsForm(GetParam().view), "the fields after the keys"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost(GetParam().view), "the fields after the keys"));
     t.Key(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu"));
     ExpectQuits(t);
@@ -206,7 +166,7 @@ TEST_P(Saving, AppendsTheHostAndTheMenuListsIt)
             userLines_ = {kOldLine};
     }
     Terminal& t = OpenForm();
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "the empty form"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
     Send(t, c.keys);
     t.Enter();
     userLines_.push_back(c.shown);
@@ -253,7 +213,7 @@ enum class UserFile { Regular, EmptyArgument, Folder, FolderMissing };
 struct RefuseCase {
     std::string name;
     Presses keys;  // Enter follows
-    FormView view;
+    AddHostView view;
     UserFile file = UserFile::Regular;
 };
 
@@ -279,11 +239,11 @@ TEST_P(Refused, KeepsTheDialogAndTheFile)
         break;
     }
     Terminal& t = OpenForm(24, 80, {hosts_, path, GW_SOURCE_DIR "/examples/help"});
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "the empty form"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
     Send(t, c.keys);
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(ShowsForm(c.view), "the form with \"" + c.view.label + "\""));
-    EXPECT_TRUE(t.Holds(ShowsForm(c.view), "the form with \"" + c.view.label + "\"", 250ms));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost(c.view), "the form with \"" + c.view.label + "\""));
+    EXPECT_TRUE(t.Holds(ShowsAddHost(c.view), "the form with \"" + c.view.label + "\"", 250ms));
 
     t.Key(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu as before"));
@@ -333,11 +293,11 @@ TEST_F(AddHost, RefusedThenCorrected)
     Write(userHosts_, kOld);
     userLines_ = {kOldLine};
     Terminal& t = OpenForm();
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "the empty form"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
     Send(t, {"web", kTab, "gw", kTab, "0", kEnter});
-    ASSERT_TRUE(t.WaitFor(ShowsForm({{"web", "gw", "0"}, 2, -1, "Port must be 1 to 65535"}), "the refusal"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw", "0"}, 2, -1, "Port must be 1 to 65535"}), "the refusal"));
     Send(t, {kBackspace, "7000"});
-    ASSERT_TRUE(t.WaitFor(ShowsForm({{"web", "gw", "7000"}, 2}), "the port put right"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw", "7000"}, 2}), "the port put right"));
     t.Enter();
     userLines_.push_back("web  ->  @gw:7000");
     ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu with the new host"));
@@ -352,14 +312,14 @@ TEST_F(AddHost, EscLeavesWithoutSaving)
     Write(userHosts_, before);
     userLines_ = {kOldLine};
     Terminal& t = OpenForm();
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "the empty form"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
     Send(t, {"web", kTab, "gw.example", kTab, "22", kTab, "ops"});
-    ASSERT_TRUE(t.WaitFor(ShowsForm({{"web", "gw.example", "22", "ops"}, 3}), "the typed host"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw.example", "22", "ops"}, 3}), "the typed host"));
     t.Key(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu as before"));
     EXPECT_EQ(ReadFile(userHosts_), before);
     t.Type("a");
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "an empty form again"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "an empty form again"));
     t.Key(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu"));
     ExpectQuits(t);
@@ -381,17 +341,17 @@ class FormResized : public AddHost, public ::testing::WithParamInterface<Size> {
 TEST_P(FormResized, KeepsTheTextAndTheField)
 {
     Terminal& t = OpenForm();
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "the empty form"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
     Send(t, {"web", kTab, "gw.example", kTab, "22", kTab, "ops", kUp});
     Send(t, {kLeft, "0"});  // the Port field holds "202", uncommitted
-    ASSERT_TRUE(t.WaitFor(ShowsForm({{"web", "gw.example", "202", "ops"}, 2, 2}), "the typed host"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw.example", "202", "ops"}, 2, 2}), "the typed host"));
 
     t.Resize(GetParam().rows, GetParam().cols);
-    ASSERT_TRUE(t.WaitFor(ShowsForm({{"web", "gw.example", "202", "ops"}, 2}), "the form at the new size"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw.example", "202", "ops"}, 2}), "the form at the new size"));
     EXPECT_EQ(Count(t, "┌"), 1) << t.Report();
     // The next key goes on after the text rather than replacing it.
     t.Type("2");
-    ASSERT_TRUE(t.WaitFor(ShowsForm({{"web", "gw.example", "2022", "ops"}, 2}), "the port typed on"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw.example", "2022", "ops"}, 2}), "the port typed on"));
     t.Enter();
     userLines_ = {"web  ->  ops@gw.example:2022"};
     ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu with the new host"));
@@ -421,9 +381,9 @@ TEST_P(FormTooSmall, ShowsTheLabelsAndRecovers)
         return labels ? LabelsWithoutFields(term) : !term.Contains("Name:") && !term.Contains("]Exit");
     };
     Terminal& t = OpenForm();
-    ASSERT_TRUE(t.WaitFor(ShowsForm({}), "the empty form"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
     Send(t, {"web", kTab, "gw"});
-    ASSERT_TRUE(t.WaitFor(ShowsForm({{"web", "gw"}, 1}), "the typed text"));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw"}, 1}), "the typed text"));
 
     t.Resize(rows, cols);
     ASSERT_TRUE(t.WaitFor(small, "the dialog without its form"));
@@ -432,8 +392,8 @@ TEST_P(FormTooSmall, ShowsTheLabelsAndRecovers)
     t.Enter();
     ASSERT_TRUE(t.WaitFor(small, "the dialog without its form after keys"));
     t.Resize(24, 80);
-    ASSERT_TRUE(t.WaitFor(ShowsForm({{"web", "gw"}, -1}), "the form with the typed text"));
-    EXPECT_TRUE(ShowsForm({{"web", "gw"}, 1})(t)) << "the cursor after the text of Host\n" << t.Report();
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw"}, -1}), "the form with the typed text"));
+    EXPECT_TRUE(ShowsAddHost({{"web", "gw"}, 1})(t)) << "the cursor after the text of Host\n" << t.Report();
 
     t.Resize(rows, cols);
     ASSERT_TRUE(t.WaitFor(small, "the dialog without its form again"));

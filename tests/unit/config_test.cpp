@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 // Found by argument-dependent lookup, so they stand beside t_host.
 bool operator==(const t_host& a, const t_host& b)
 {
@@ -24,25 +26,7 @@ void PrintTo(const t_host& h, std::ostream* os)
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/gw-unit-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string File(const std::string& name, const std::string& bytes) const
-    {
-        std::string p = path_ + "/" + name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testfiles::TempDir;
 
 std::vector<t_host> Read(const std::string& bytes)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -32,6 +33,17 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
+    // Writes a file below the folder, making the folders on its way, with
+    // mode 0644 whatever the umask (ssh refuses included files that others
+    // may write); returns its path.
+    std::string File(const std::string& name, const std::string& bytes) const
+    {
+        const std::string p = path_ + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        chmod(p.c_str(), 0644);
+        return p;
+    }
 
 private:
     std::string path_;

@@ -13,45 +13,16 @@
 #include <string>
 
 #include "config.h"
+#include "files.h"
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/gw-store-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir()
-    {
-        chmod(path_.c_str(), 0700);
-        std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using namespace testfiles;
 
 bool Exists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void Put(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 const t_host kWeb{"web", "gw", "22", "ops"};
@@ -83,24 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendCase{"EndsWithCrLf", "a;b;c;d\r\n", "a;b;c;d\r\nweb;gw;22;ops\n"}),
     [](const ::testing::TestParamInfo<AppendCase>& info) { return info.param.what; });
 
-// Runs fn in a child that cannot override file permissions, even under root.
-template <typename Fn>
-void AsUnprivileged(const TempDir& dir, Fn fn)
-{
-    chmod(dir.path().c_str(), 0755);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        _exit(fn() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
 TEST(AppendFailure, ReportsAndLeavesTheFileAsItWas)
 {
     TempDir dir;
@@ -114,14 +67,13 @@ TEST(AppendFailure, ReportsAndLeavesTheFileAsItWas)
     const std::string locked = dir / "locked";
     Put(locked, kept);
     chmod(locked.c_str(), 0444);
-    AsUnprivileged(dir, [&] {
+    AsUnprivileged(dir.path(), 0755, [&] {
         return hoststore::Save(locked.c_str(), kWeb) == "Not saved: Permission denied";
     });
     EXPECT_EQ(Contents(locked), kept);
 
     TempDir ro;
-    chmod(ro.path().c_str(), 0555);
-    AsUnprivileged(ro, [&] {
+    AsUnprivileged(ro.path(), 0555, [&] {
         return hoststore::Save((ro / "hosts").c_str(), kWeb) == "Not saved: Permission denied";
     });
     EXPECT_FALSE(Exists(ro / "hosts"));

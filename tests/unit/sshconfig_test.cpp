@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,29 +24,7 @@ namespace fs = std::filesystem;
 using sshconfig::t_entry;
 using sshconfig::t_file;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/gw-unit-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    // Writes a file below the folder, making the folders on its way; the
-    // client refuses included files that others may write.
-    std::string File(const std::string& name, const std::string& bytes) const
-    {
-        const std::string p = path_ + "/" + name;
-        fs::create_directories(fs::path(p).parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        chmod(p.c_str(), 0644);
-        return p;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testfiles::TempDir;
 
 // Sets HOME, which the glob of an Include expands ~ with, for one scope.
 class HomeIs {
