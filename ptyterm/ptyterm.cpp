@@ -105,15 +105,6 @@ std::vector<std::string> ChildEnv(const EnvOverrides& overrides)
     return out;
 }
 
-std::vector<char*> CStrings(std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (auto& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 // What a child needs to exec, all of it made before the fork, so that the
 // child allocates nothing between fork and exec.
 struct Child {
@@ -449,6 +440,15 @@ int64_t SteadyNs()
 }
 
 }  // namespace
+
+std::vector<char*> CStrings(std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (auto& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
 
 std::vector<std::string> Utf8Chars(const std::string& text)
 {

@@ -170,6 +170,9 @@ private:
     std::vector<std::pair<double, std::size_t>> reads_;  // time, bytes so far
 };
 
+// An argv or environment for exec: pointers into strings, then a null.
+std::vector<char*> CStrings(std::vector<std::string>& strings);
+
 // The characters of a UTF-8 text, one string each.
 std::vector<std::string> Utf8Chars(const std::string& text);
 

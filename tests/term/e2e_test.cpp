@@ -16,20 +16,28 @@ bool InCi()
     return ci && std::string(ci) == "true";
 }
 
-TEST(EndToEnd, RemoteShellAndBackToTheMenu)
-{
-    if (std::string why = Sshd::Unavailable(); !why.empty()) {
-        if (InCi())
-            FAIL() << why;
-        GTEST_SKIP() << "no local OpenSSH server to test against: " << why;
+// A throwaway server on 127.0.0.1 for each test; without one the tests
+// are skipped, except in CI, where that is a failure.
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string why = Sshd::Unavailable(); !why.empty()) {
+            if (InCi())
+                FAIL() << why;
+            GTEST_SKIP() << "no local OpenSSH server to test against: " << why;
+        }
+        try {
+            sshd = std::make_unique<Sshd>();
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
     }
     std::unique_ptr<Sshd> sshd;
-    try {
-        sshd = std::make_unique<Sshd>();
-    } catch (const std::exception& e) {
-        FAIL() << e.what();
-    }
+};
 
+TEST_F(EndToEnd, RemoteShellAndBackToTheMenu)
+{
     TempDir dir;
     const std::string port = std::to_string(sshd->port());
     const std::string hosts = dir.Write(
@@ -76,19 +84,8 @@ TEST(EndToEnd, RemoteShellAndBackToTheMenu)
 // The real client reaches the server through an alias of a client
 // configuration of the test's own, which sets everything the connection
 // needs: the launcher only names the file and the alias.
-TEST(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
+TEST_F(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
 {
-    if (std::string why = Sshd::Unavailable(); !why.empty()) {
-        if (InCi())
-            FAIL() << why;
-        GTEST_SKIP() << "no local OpenSSH server to test against: " << why;
-    }
-    std::unique_ptr<Sshd> sshd;
-    try {
-        sshd = std::make_unique<Sshd>();
-    } catch (const std::exception& e) {
-        FAIL() << e.what();
-    }
     TempDir dir;
     const std::string port = std::to_string(sshd->port());
     const std::string config = dir.Write("ssh_config",

@@ -39,15 +39,6 @@ int DecodeStatus(int status)
     return -1;
 }
 
-std::vector<char*> CStrings(std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (auto& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 }  // namespace
 
 void Terminal::Start(const std::vector<std::string>& argv, const StartOptions& options)
@@ -99,7 +90,7 @@ int Terminal::WaitExit(Millis timeout)
 Captured RunCaptured(const std::vector<std::string>& argv, Millis timeout)
 {
     std::vector<std::string> args = argv;
-    std::vector<char*> cargs = CStrings(args);
+    std::vector<char*> cargs = ptyterm::CStrings(args);
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
