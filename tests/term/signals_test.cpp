@@ -223,6 +223,25 @@ struct StartStateCase {
 
 class ClientStart : public Signals, public ::testing::WithParamInterface<StartStateCase> {};
 
+// The C library keeps the signals from 32 up to SIGRTMIN for itself and
+// refuses to change them, so nobody on the way can reset what an ancestor
+// left ignored there (make starts its commands with posix_spawn, which
+// does): the launcher got them as this test has them.
+uint64_t ReservedIgnored()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) != 0)
+            continue;
+        const uint64_t ignored = std::stoull(line.substr(7), nullptr, 16);
+        uint64_t reserved = 0;
+        for (int sig = 32; sig < SIGRTMIN; ++sig)
+            reserved |= uint64_t(1) << (sig - 1);
+        return ignored & reserved;
+    }
+    return 0;
+}
+
 TEST_P(ClientStart, HasTheLaunchersSignalState)
 {
     StartOptions options;
@@ -233,7 +252,7 @@ TEST_P(ClientStart, HasTheLaunchersSignalState)
     ASSERT_TRUE(t.WaitFor(
         [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines})(term); },
         "the menu back after the client"));
-    uint64_t want = 0;
+    uint64_t want = ReservedIgnored();
     for (int sig : GetParam().ignored)
         want |= uint64_t(1) << (sig - 1);
     const auto runs = ssh_.Signals();
