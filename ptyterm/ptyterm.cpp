@@ -202,15 +202,6 @@ int PidfdOpen(pid_t pid)
 #endif
 }
 
-int DecodeStatus(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
 // The spawner and its messages.
 
 bool SendAll(int fd, const void* data, std::size_t len)
@@ -440,6 +431,15 @@ int64_t SteadyNs()
 }
 
 }  // namespace
+
+int DecodeStatus(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
 
 std::vector<char*> CStrings(std::vector<std::string>& strings)
 {

@@ -170,6 +170,10 @@ private:
     std::vector<std::pair<double, std::size_t>> reads_;  // time, bytes so far
 };
 
+// A wait status as a shell gives it: the exit status, or 128 + the
+// signal that ended the process; -1 for neither.
+int DecodeStatus(int status);
+
 // An argv or environment for exec: pointers into strings, then a null.
 std::vector<char*> CStrings(std::vector<std::string>& strings);
 

@@ -192,7 +192,6 @@ void Gatewrangler::Run()
             const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
             if (sshConfig)
                 hosts.AppendSshConfig(sshFiles, sshConfigFile);
-            std::vector<std::string> cmd;
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             {
@@ -222,7 +221,6 @@ void Gatewrangler::Run()
                     break;
                 }
             }
-            cmd.clear();
             ReleaseLines(list, size);
         }
         if (signals::Ending())

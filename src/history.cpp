@@ -1,6 +1,5 @@
 #include "history.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "linereader.h"
 #include "safewrite.h"
 
 namespace {
@@ -187,24 +187,15 @@ bool History::Load()
     entries.clear();
     if (path.empty())
         return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    linereader::t_source source;
+    errno = 0;
+    const linereader::t_read read = linereader::ReadAll(path.c_str(), safewrite::MAX_BYTES, data, size, &source);
+    if (!read.opened)
         return errno == ENOENT;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    std::string bytes;
-    char buf[1 << 16];
-    ssize_t n = 0;
-    while (ok && bytes.size() <= safewrite::MAX_BYTES && (n = read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    entries = Parse(bytes);
-    return ok;
+    entries = Parse(std::string(data.get(), size));
+    return read.complete && source.regular;
 }
 
 std::string History::Add(const std::string& source, const std::string& line, long long now)

@@ -2,14 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
+#include "text.h"
 
 HostFilter::HostFilter(const std::string& text) : need(0)
 {
@@ -42,7 +35,7 @@ void HostFilter::AppendLowered(std::string& out, std::string_view line)
         std::memcpy(p, &v, 16);
     }
     for (; n > 0; --n, ++p)
-        *p = Lower(*p);
+        *p = text::LowerAscii(*p);
 }
 
 bool HostFilter::Matches(const char* line) const

@@ -43,10 +43,6 @@ ssize_t ReadSome(int fd, char* buf, std::size_t want, bool regular, Clock::time_
     }
 }
 
-} // namespace
-
-namespace {
-
 // Opens path without blocking, for reading; -1 when it cannot be opened or
 // is a folder.
 int Open(const char* path, struct stat& st, t_source* source)

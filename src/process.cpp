@@ -14,10 +14,6 @@
 
 namespace process {
 
-namespace {
-
-// Where execvp would find name: the first executable regular file of that
-// name on the search path. "" with *error set when there is none.
 std::string Find(const std::string& name, int* error)
 {
     if (name.find('/') != std::string::npos)
@@ -38,8 +34,6 @@ std::string Find(const std::string& name, int* error)
     }
     return std::string();
 }
-
-} // namespace
 
 pid_t Start(const std::vector<std::string>& argv, int in, int out, int err, int* error)
 {

@@ -12,6 +12,11 @@
 // is its own business.
 namespace process {
 
+// Where execvp would find name: the first executable regular file of that
+// name on the search path (a name with a "/" is taken as it is). "" with
+// *error set when there is none.
+std::string Find(const std::string& name, int* error);
+
 // Starts argv; in, out and err become the child's standard input, output
 // and error (-1 keeps the launcher's). Returns the child's pid, or -1 with
 // *error set when it could not be started.

@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "linereader.h"
+#include "text.h"
 
 namespace sshconfig {
 
@@ -40,11 +41,6 @@ constexpr int NEVER = -1;
 constexpr int EVERY = 0;
 constexpr std::size_t UNSET = static_cast<std::size_t>(-1);
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -56,10 +52,10 @@ bool IsWhitespace(char c)
 }
 
 // Compares the keyword with a lower-case one of the same length.
-bool SameKeyword(const char* text, const char* lower)
+bool SameKeyword(const char* word, const char* lower)
 {
-    for (; *lower; ++text, ++lower) {
-        if (LowerAscii(*text) != *lower)
+    for (; *lower; ++word, ++lower) {
+        if (text::LowerAscii(*word) != *lower)
             return false;
     }
     return true;
@@ -125,7 +121,7 @@ bool MayBeSection(const char* keyword)
     const std::size_t n = std::strlen(keyword);
     for (const char* word : {"host", "match"}) {
         std::size_t i = 0;
-        while (i < n && word[i] && LowerAscii(keyword[i]) == word[i])
+        while (i < n && word[i] && text::LowerAscii(keyword[i]) == word[i])
             ++i;
         if (i == n)
             return true;

@@ -31,6 +31,12 @@ void AppendVisible(std::string& out, std::string_view s);
 // Whether s is printable ASCII only, which every locale shows as it is.
 bool PlainAscii(std::string_view s);
 
+// c in lower case when it is an ASCII capital; every other byte as it is.
+constexpr char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Columns that s takes on the screen, stand-ins included.
 int Width(std::string_view s);
 

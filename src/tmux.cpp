@@ -1,14 +1,12 @@
 #include "tmux.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "process.h"
 
@@ -25,19 +23,6 @@ const char kPaneScript[] =
     " printf 'Connection failed: %s exited with status 255.\\n' \"$1\";"
     " else printf 'Cannot start %s: No such file or directory\\n' \"$1\"; fi;"
     " printf 'Press Enter to close this window.\\n'; read -r _";
-
-bool OnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string file = (dir.empty() ? "." : dir) + "/" + name;
-        struct stat st;
-        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0)
-            return true;
-    }
-    return false;
-}
 
 // Runs tmux with args, away from the terminal, and gives what it printed.
 // Returns "" when it succeeded, else why not.
@@ -103,7 +88,8 @@ void AppendPane(std::vector<std::string>& args, const std::vector<std::string>& 
 bool Inside()
 {
     const char* inside = std::getenv("TMUX");
-    return inside && *inside && OnPath("tmux");
+    int error = 0;
+    return inside && *inside && !process::Find("tmux", &error).empty();
 }
 
 std::string OpenWindow(const std::string& name, const std::vector<std::string>& cmd)

@@ -33,6 +33,36 @@ protected:
             FAIL() << e.what();
         }
     }
+    // The remote shell's prompt, a command run there, exit, and the menu
+    // with lines back.
+    void RemoteShellAndBack(Terminal& t, const std::vector<std::string>& lines)
+    {
+        // A prompt: the remote shell wrote something and waits after it.
+        ASSERT_TRUE(t.WaitFor(
+            [](const Terminal& term) {
+                return Trim(term.Row(0)) == "Connecting to server..." && term.Cursor().row >= 1 &&
+                       term.Cursor().col > 0;
+            },
+            "the remote shell's prompt", 20s))
+            << "server log:\n" << sshd->Log();
+
+        // The shell computes the number, so the echoed command line cannot match.
+        t.Type("echo remote-$((6*7))\n");
+        ASSERT_TRUE(t.WaitFor(
+            [](const Terminal& term) {
+                for (int r = 0; r < term.rows(); ++r)
+                    if (Trim(term.Row(r)) == "remote-42")
+                        return true;
+                return false;
+            },
+            "the remote command's output"))
+            << "server log:\n" << sshd->Log();
+
+        t.Type("exit\n");
+        ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the remote shell", 20s))
+            << "server log:\n" << sshd->Log();
+    }
+
     std::unique_ptr<Sshd> sshd;
 };
 
@@ -53,30 +83,9 @@ TEST_F(EndToEnd, RemoteShellAndBackToTheMenu)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the local server current"));
     t.Enter();
 
-    // A prompt: the remote shell wrote something and waits after it.
-    ASSERT_TRUE(t.WaitFor(
-        [](const Terminal& term) {
-            return Trim(term.Row(0)) == "Connecting to server..." && term.Cursor().row >= 1 &&
-                   term.Cursor().col > 0;
-        },
-        "the remote shell's prompt", 20s))
-        << "server log:\n" << sshd->Log();
-
-    // The shell computes the number, so the echoed command line cannot match.
-    t.Type("echo remote-$((6*7))\n");
-    ASSERT_TRUE(t.WaitFor(
-        [](const Terminal& term) {
-            for (int r = 0; r < term.rows(); ++r)
-                if (Trim(term.Row(r)) == "remote-42")
-                    return true;
-            return false;
-        },
-        "the remote command's output"))
-        << "server log:\n" << sshd->Log();
-
-    t.Type("exit\n");
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the remote shell", 20s))
-        << "server log:\n" << sshd->Log();
+    RemoteShellAndBack(t, lines);
+    if (HasFatalFailure())
+        return;
     t.Type("q");
     EXPECT_EQ(t.WaitExit(), 0) << t.Report();
 }
@@ -108,24 +117,9 @@ TEST_F(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
     t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(
-        [](const Terminal& term) {
-            return Trim(term.Row(0)) == "Connecting to server..." && term.Cursor().row >= 1 && term.Cursor().col > 0;
-        },
-        "the remote shell's prompt", 20s))
-        << "server log:\n" << sshd->Log();
-    t.Type("echo remote-$((6*7))\n");
-    ASSERT_TRUE(t.WaitFor(
-        [](const Terminal& term) {
-            for (int r = 0; r < term.rows(); ++r)
-                if (Trim(term.Row(r)) == "remote-42")
-                    return true;
-            return false;
-        },
-        "the remote command's output"))
-        << "server log:\n" << sshd->Log();
-    t.Type("exit\n");
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the remote shell", 20s)) << "server log:\n" << sshd->Log();
+    RemoteShellAndBack(t, lines);
+    if (HasFatalFailure())
+        return;
     t.Type("q");
     EXPECT_EQ(t.WaitExit(), 0) << t.Report();
 }

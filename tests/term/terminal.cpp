@@ -30,15 +30,6 @@ int Remaining(Clock::time_point deadline)
     return left > 0 ? int(left) : 0;
 }
 
-int DecodeStatus(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
 }  // namespace
 
 void Terminal::Start(const std::vector<std::string>& argv, const StartOptions& options)
@@ -134,7 +125,7 @@ Captured RunCaptured(const std::vector<std::string>& argv, Millis timeout)
     if (open_fds > 0)
         kill(pid, SIGKILL);
     waitpid(pid, &st, 0);
-    result.status = open_fds > 0 ? -1 : DecodeStatus(st);
+    result.status = open_fds > 0 ? -1 : ptyterm::DecodeStatus(st);
     return result;
 }
 
