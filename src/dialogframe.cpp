@@ -24,6 +24,15 @@ void DialogFrame::Open()
     curs_set(0);
     timeout(KEY_TIMEOUT_MS);
     set_escdelay(ESCAPE_DELAY_MS);
+    // Until its first endwin, curses writes its output at every cursor
+    // move, a system call for each few bytes; once resumed from an endwin
+    // it writes each refresh at once. So the first screen starts out ended,
+    // and the first refresh resumes it, before anything is drawn.
+    static bool resumed = false;
+    if (!resumed) {
+        endwin();
+        resumed = true;
+    }
 }
 
 void DialogFrame::CalculateBounds()
