@@ -47,7 +47,7 @@ void FindLine::Lower()
     std::size_t total = 0;
     for (int i = 0; i < size; ++i)
         total += std::char_traits<char>::length(lines[i]);
-    lowered.reserve(total);
+    lowered.reserve(total + HostFilter::kPadding);
     starts.reserve(static_cast<std::size_t>(size) + 1);
     masks.reserve(static_cast<std::size_t>(size));
     for (int i = 0; i < size; ++i) {
@@ -57,42 +57,129 @@ void FindLine::Lower()
         masks.push_back(HostFilter::Mask(std::string_view(lowered).substr(at)));
     }
     starts.push_back(static_cast<std::uint32_t>(lowered.size()));
+    // Every line is followed by bytes that a search may read.
+    lowered.append(HostFilter::kPadding, '\0');
 }
+
+namespace {
+
+constexpr std::uint32_t kUnknown = UINT32_MAX;
+constexpr std::size_t kAhead = 16;
+
+} // namespace
 
 bool FindLine::Narrow(const std::vector<int>& order)
 {
     if (starts.empty() && size > 0)
         Lower();
     const HostFilter filter(text);
-    const std::string_view all(lowered);
-    const auto matches = [&](int host) {
-        const std::size_t i = static_cast<std::size_t>(host);
-        return filter.MatchesLowered(all.substr(starts[i], starts[i + 1] - starts[i]), masks[i]);
-    };
     bool changed;
-    // Typing on at the end only takes hosts away: the words are the same
-    // or longer, or one more. So only the hosts found so far are looked at.
+    // Typing on at the end only takes hosts away, so only the hosts found
+    // so far are looked at.
     if (from == &order && fromSize == order.size() && text.compare(0, foundFor.size(), foundFor) == 0) {
-        std::size_t kept = 0;
-        for (int host : found) {
-            if (matches(host))
-                found[kept++] = host;
-        }
-        changed = kept != found.size();
-        found.resize(kept);
+        changed = NarrowFound(filter);
     } else {
-        std::vector<int> next;
-        for (int host : order) {
-            if (matches(host))
-                next.push_back(host);
-        }
-        changed = from == nullptr || next != found;
-        found.swap(next);
+        std::vector<int> before = found;
+        found = order;
+        lastAt.assign(found.size(), kUnknown);
+        KeepMatching(filter, 0, 0);
+        changed = from == nullptr || found != before;
     }
     from = &order;
     fromSize = order.size();
     foundFor = text;
+    foundWords = filter.Words();
     return changed;
+}
+
+std::string_view FindLine::Line(int host) const
+{
+    const std::size_t i = static_cast<std::size_t>(host);
+    return std::string_view(lowered).substr(starts[i], starts[i + 1] - starts[i]);
+}
+
+// The text grew at its end: the words found before are still there, but
+// the last of them may be longer, and more may follow it. Only those are
+// looked for, and a longer last word first where the shorter one was.
+bool FindLine::NarrowFound(const HostFilter& filter)
+{
+    const std::vector<std::string>& words = filter.Words();
+    const std::size_t before = foundWords.size();
+    const bool grown = before > 0 && words[before - 1].size() != foundWords[before - 1].size();
+    if (!grown && words.size() == before)
+        return false;
+    const std::size_t count = found.size();
+    if (grown)
+        KeepMatching(filter, before - 1, foundWords[before - 1].size());
+    else
+        KeepMatching(filter, before, 0);
+    return found.size() != count;
+}
+
+// Keeps the hosts found whose lines hold the words from index first on;
+// with grown, the first of them is a longer form of the word that was
+// last, grown bytes long, whose places are in lastAt.
+void FindLine::KeepMatching(const HostFilter& filter, std::size_t first, std::size_t grown)
+{
+    // Most lines lack a byte of the words, which their masks tell. Taking
+    // those out first, without a branch on each, leaves only the searches.
+    const std::uint64_t need = filter.Need();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        found[kept] = found[k];
+        lastAt[kept] = lastAt[k];
+        kept += (masks[static_cast<std::size_t>(found[k])] & need) == need;
+    }
+    found.resize(kept);
+    lastAt.resize(kept);
+
+    const std::vector<std::string>& words = filter.Words();
+    bool search = grown > 0;
+    for (std::size_t i = first; i < words.size(); ++i)
+        search = search || !HostFilter::ByMask(words[i]);
+    if (!search) {
+        // Found by the masks alone: where the last word stands is not known.
+        if (first < words.size())
+            std::fill(lastAt.begin(), lastAt.end(), kUnknown);
+        return;
+    }
+    kept = 0;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        // The lines are far apart in memory after a pause between keys:
+        // asking for those a few hosts on early hides most of the wait.
+        if (k + kAhead < found.size()) {
+            const char* ahead = lowered.data() + starts[static_cast<std::size_t>(found[k + kAhead])];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        const std::string_view line = Line(found[k]);
+        std::size_t at = lastAt[k];
+        bool holds = true;
+        if (grown > 0) {
+            // The longer word starts no sooner than the shorter one did.
+            const std::string_view longer = words[first];
+            if (at == kUnknown)
+                at = HostFilter::FindPadded(line, longer);
+            else if (line.compare(at, longer.size(), longer) != 0)
+                at = HostFilter::FindPadded(line, longer, at + 1);
+            holds = at != std::string_view::npos;
+        }
+        for (std::size_t i = first + (grown > 0); holds && i < words.size(); ++i) {
+            if (HostFilter::ByMask(words[i])) {
+                at = kUnknown;
+            } else {
+                at = HostFilter::FindPadded(line, words[i]);
+                holds = at != std::string_view::npos;
+            }
+        }
+        if (holds) {
+            found[kept] = found[k];
+            lastAt[kept] = static_cast<std::uint32_t>(at);
+            ++kept;
+        }
+    }
+    found.resize(kept);
+    lastAt.resize(kept);
 }
 
 void FindLine::Draw(WINDOW* win, int width) const

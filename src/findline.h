@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class HostFilter;
 
 // The find line of the host menu: what is typed, which hosts it leaves,
 // and how it shows on the row under the window's top border.
@@ -36,6 +39,9 @@ public:
 
 private:
     void Lower();
+    std::string_view Line(int host) const;
+    bool NarrowFound(const HostFilter& filter);
+    void KeepMatching(const HostFilter& filter, std::size_t first, std::size_t grown);
 
     char** lines;
     int size;
@@ -50,7 +56,11 @@ private:
     const std::vector<int>* from;
     std::size_t fromSize;
     std::string foundFor;
+    std::vector<std::string> foundWords;
     std::vector<int> found;
+    // Where the last word first occurs in each line found, or UINT32_MAX
+    // where it was not looked for; a longer word is looked for from there.
+    std::vector<std::uint32_t> lastAt;
 };
 
 #endif

@@ -1,8 +1,39 @@
 #include "hostfilter.h"
 
+#include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text.h"
+
+namespace {
+
+constexpr unsigned kShared = 63;
+constexpr char kOwnBits[] = " .-_@:/,+=#!%~()[]*?&$'\";<>";
+static_assert(26 + 10 + sizeof kOwnBits - 1 == kShared, "every bit but the last has one byte");
+
+constexpr std::array<unsigned char, 256> MakeBits()
+{
+    std::array<unsigned char, 256> bits{};
+    for (auto& bit : bits)
+        bit = kShared;
+    for (int c = 0; c < 26; ++c) {
+        bits['a' + c] = static_cast<unsigned char>(c);
+        bits['A' + c] = static_cast<unsigned char>(c);
+    }
+    for (int c = 0; c < 10; ++c)
+        bits['0' + c] = static_cast<unsigned char>(26 + c);
+    for (unsigned i = 0; kOwnBits[i] != '\0'; ++i)
+        bits[static_cast<unsigned char>(kOwnBits[i])] = static_cast<unsigned char>(36 + i);
+    return bits;
+}
+
+constexpr std::array<unsigned char, 256> kBits = MakeBits();
+
+} // namespace
 
 HostFilter::HostFilter(const std::string& text) : need(0)
 {
@@ -49,8 +80,13 @@ std::uint64_t HostFilter::Mask(std::string_view text)
 {
     std::uint64_t mask = 0;
     for (const char c : text)
-        mask |= std::uint64_t(1) << (static_cast<unsigned char>(c) & 63);
+        mask |= std::uint64_t(1) << kBits[static_cast<unsigned char>(c)];
     return mask;
+}
+
+bool HostFilter::ByMask(std::string_view word)
+{
+    return word.size() == 1 && kBits[static_cast<unsigned char>(word[0])] != kShared;
 }
 
 bool HostFilter::MatchesLowered(std::string_view lowered, std::uint64_t mask) const
@@ -61,27 +97,61 @@ bool HostFilter::MatchesLowered(std::string_view lowered, std::uint64_t mask) co
 bool HostFilter::MatchesLowered(std::string_view lowered) const
 {
     for (const std::string& word : words) {
-        if (!Contains(lowered, word))
+        if (Find(lowered, word) == std::string_view::npos)
             return false;
     }
     return true;
 }
 
-// A line is short and a word shorter: finding the word's first byte and
-// comparing the rest there beats a general search.
-bool HostFilter::Contains(std::string_view text, std::string_view word)
+std::size_t HostFilter::Find(std::string_view text, std::string_view word, std::size_t from)
 {
-    if (word.size() > text.size())
-        return false;
-    const char* p = text.data();
-    const char* const last = text.data() + (text.size() - word.size());
+    const std::size_t n = word.size();
+    if (from > text.size() || n > text.size() - from)
+        return std::string_view::npos;
+    if (n == 0)
+        return from;
+    const char* const s = text.data();
+    const char* p = s + from;
+    const char* const last = s + (text.size() - n);
     while (p <= last) {
         p = static_cast<const char*>(std::memchr(p, word[0], static_cast<std::size_t>(last - p) + 1));
         if (!p)
-            return false;
-        if (std::memcmp(p + 1, word.data() + 1, word.size() - 1) == 0)
-            return true;
+            return std::string_view::npos;
+        if (std::memcmp(p + 1, word.data() + 1, n - 1) == 0)
+            return static_cast<std::size_t>(p - s);
         ++p;
     }
-    return false;
+    return std::string_view::npos;
+}
+
+std::size_t HostFilter::FindPadded(std::string_view text, std::string_view word, std::size_t from)
+{
+#if defined(__SSE2__)
+    const std::size_t n = word.size();
+    if (n < 2 || from > text.size() || n > text.size() - from)
+        return Find(text, word, from);
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i second = _mm_set1_epi8(word[1]);
+    const char* const s = text.data();
+    const std::size_t last = text.size() - n; // the last place the word may start
+    // Where both of the word's first bytes stand, sixteen places at once;
+    // a place past the end of the text only ever reads the padding.
+    for (std::size_t i = from; i <= last; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        unsigned both = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+        while (both != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(both));
+            if (at > last)
+                return std::string_view::npos;
+            if (n == 2 || std::memcmp(s + at + 2, word.data() + 2, n - 2) == 0)
+                return at;
+            both &= both - 1;
+        }
+    }
+    return std::string_view::npos;
+#else
+    return Find(text, word, from);
+#endif
 }

@@ -1,6 +1,7 @@
 #ifndef HOSTFILTER_H
 #define HOSTFILTER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,13 +17,28 @@ public:
     // quicker still with the line's Mask: most lines lack a byte of a word.
     bool MatchesLowered(std::string_view lowered) const;
     bool MatchesLowered(std::string_view lowered, std::uint64_t mask) const;
-    // Which bytes a text holds, each as one of 64 bits.
+
+    // The words, in lower case and in the order typed.
+    const std::vector<std::string>& Words() const { return words; }
+    // The Mask of all the words: a line lacking one of its bits matches not.
+    std::uint64_t Need() const { return need; }
+
+    // Which bytes a text holds, each as one of 64 bits. Letters (either
+    // case), digits and the common punctuation have a bit each; the rest
+    // share the last one.
     static std::uint64_t Mask(std::string_view text);
+    // Whether a word of this one byte is in a text exactly when the byte's
+    // bit is in the text's Mask, so that the text need not be searched.
+    static bool ByMask(std::string_view word);
     static void AppendLowered(std::string& out, std::string_view line);
+    // Where word first occurs in text at or after from, or npos.
+    static std::size_t Find(std::string_view text, std::string_view word, std::size_t from = 0);
+    // The same for a text followed by at least kPadding more bytes that
+    // may be read, whatever they hold: sixteen places are tried at once.
+    static constexpr std::size_t kPadding = 16;
+    static std::size_t FindPadded(std::string_view text, std::string_view word, std::size_t from = 0);
 
 private:
-    static bool Contains(std::string_view text, std::string_view word);
-
     std::vector<std::string> words; // in lower case
     std::uint64_t need;             // the Mask of all the words
 };

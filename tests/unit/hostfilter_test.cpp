@@ -36,6 +36,27 @@ TEST_P(Find, KeepsTheLinesHoldingEveryWord)
     EXPECT_EQ(found, GetParam().found) << "text: \"" << GetParam().text << "\"";
 }
 
+// A word of one byte is found by the mask alone where ByMask says so: then
+// no other byte of a lowered line may share its bit.
+TEST(HostFilter, OneByteWordsFoundByTheMaskAlone)
+{
+    int byMask = 0;
+    for (int a = 0; a < 256; ++a) {
+        const HostFilter filter(std::string(1, static_cast<char>(a)));
+        if (filter.Words().empty() || !HostFilter::ByMask(filter.Words()[0]))
+            continue;
+        const std::string& word = filter.Words()[0];
+        ++byMask;
+        for (int b = 0; b < 256; ++b) {
+            std::string lowered;
+            HostFilter::AppendLowered(lowered, std::string(1, static_cast<char>(b)));
+            const bool shares = (HostFilter::Mask(lowered) & filter.Need()) != 0;
+            EXPECT_EQ(shares, lowered == word) << "bytes " << a << " and " << b;
+        }
+    }
+    EXPECT_GE(byMask, 2 * 26 + 10) << "letters of either case and digits at least";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Words, Find,
     ::testing::Values(
