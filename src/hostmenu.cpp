@@ -6,6 +6,7 @@
 
 #include "gatewrangler.h"
 #include "menustretch.h"
+#include "text.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ const t_frame_style kHostMenuFrame = {
     {{7, "q"}, {15, "r"}, {26, "Return"}, {41, "h"}},
 };
 
+const char kMark[] = " * ";
 const char kReady[] = "Ready";
 const char kRecentFirst[] = "Recent first";
 
@@ -64,7 +66,7 @@ int HostMenu::Loop()
         menu.reset(new_menu(nullptr));
         set_menu_win(menu.get(), frame.Window());
         set_menu_sub(menu.get(), frame.Sub());
-        set_menu_mark(menu.get(), " * ");
+        set_menu_mark(menu.get(), kMark);
         if (state.finding)
             OpenFind(state.findText);
         else
@@ -370,6 +372,7 @@ void HostMenu::Place(std::size_t top, std::size_t current, bool tight)
     set_menu_items(menu.get(), nullptr);
     items.clear();
     itemNames.clear();
+    cutLines.clear();
     menu_items.clear();
     if (list->empty()) {
         first = 0;
@@ -384,7 +387,7 @@ void HostMenu::Place(std::size_t top, std::size_t current, bool tight)
     for (std::size_t i = span.first; i < span.first + span.count; ++i) {
         const int host = (*list)[i];
         itemNames.emplace_back(ToCharArray(Name(host)));
-        items.emplace_back(new_item(itemNames.back().get(), lines[host]));
+        items.emplace_back(new_item(itemNames.back().get(), Shown(lines[host])));
         menu_items.push_back(items.back().get());
     }
     menu_items.push_back(nullptr);
@@ -493,6 +496,19 @@ int HostMenu::GetItem()
     if (!current)
         return -1;
     return (*list)[first + static_cast<std::size_t>(item_index(current))];
+}
+
+// The menu measures and draws the whole of every line it holds, also what
+// lies beyond the subwindow's right edge, so it gets only what can be seen.
+const char* HostMenu::Shown(const char* line)
+{
+    const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1;
+    const std::string_view whole(line);
+    // A character takes no more columns than it has bytes.
+    if (room < 1 || whole.size() <= static_cast<std::size_t>(room))
+        return line;
+    cutLines.emplace_back(ToCharArray(std::string(whole.substr(0, text::FitColumns(whole, room)))));
+    return cutLines.back().get();
 }
 
 char* HostMenu::ToCharArray(const std::string& value)

@@ -50,6 +50,7 @@ private:
     void Screen();
     int GetItem();
     char* ToCharArray(const std::string& value);
+    const char* Shown(const char* line);
 
     int Leave(const char* status, int result);
     std::string Label() const;
@@ -84,6 +85,7 @@ private:
     bool formatted;               // the menu's page is set
     std::size_t nameWidth;        // of the widest number, its colon and a column for the mark
     std::vector<std::unique_ptr<char[]>> itemNames; // the names, which the items only point at
+    std::vector<std::unique_ptr<char[]>> cutLines;  // lines cut to the subwindow, where they are wider
     std::vector<owned::Item> items;                 // the stretch
     std::vector<ITEM*> menu_items;                  // the stretch for the menu, null-terminated
     owned::Menu menu;             // declared after its items: it goes first

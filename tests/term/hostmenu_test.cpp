@@ -65,6 +65,29 @@ TEST_F(Launcher, LayoutAt80x24)
     ExpectQuits(t);
 }
 
+// A line wider than the window shows up to the window's inner edge, the
+// current one as much as the others, and a wide character that would
+// cross that edge not at all.
+TEST_F(Launcher, LongLinesEndAtTheWindowsEdge)
+{
+    const std::string name(40, 'n');
+    const std::string wide = "\xe6\x9d\xb1"; // two columns
+    Write(hosts_, name + ";" + std::string(30, 'h') + ";22;u\n" + name + ";hhhh;" + wide + ";u\n" + name +
+                      ";hhhhh;" + wide + ";u\n");
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor([](const Terminal& s) { return s.Text(22, 63, 9) == "| Ready |"; }, "the menu"));
+    // Menu lines start at column 12; the subwindow's last column is 66.
+    const std::string first = name + "  ->  u@" + std::string(30, 'h') + ":22";
+    EXPECT_EQ(t.Text(4, 12, 55), first.substr(0, 55));
+    EXPECT_EQ(t.Text(4, 67, 8), std::string(8, ' '));
+    EXPECT_TRUE(t.At(4, 66).reverse) << "the current line is marked to the edge";
+    // The wide character takes the last two columns: it fits.
+    EXPECT_EQ(t.Text(5, 12, 55), name + "  ->  u@hhhh:" + wide);
+    // One column on, it would reach past the edge: it is left out.
+    EXPECT_EQ(t.Text(6, 12, 55), name + "  ->  u@hhhhh: ");
+    ExpectQuits(t);
+}
+
 TEST_F(Launcher, QuitLeavesWithStatusZeroAndRestoresTheTerminal)
 {
     Write(hosts_, Numbered(2));
