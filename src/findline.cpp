@@ -82,7 +82,7 @@ bool FindLine::Narrow(const std::vector<int>& order)
         std::vector<int> before = found;
         found = order;
         lastAt.assign(found.size(), kUnknown);
-        KeepMatching(filter, 0, 0);
+        KeepMatching(filter, 0, false);
         changed = from == nullptr || found != before;
     }
     from = &order;
@@ -90,12 +90,6 @@ bool FindLine::Narrow(const std::vector<int>& order)
     foundFor = text;
     foundWords = filter.Words();
     return changed;
-}
-
-std::string_view FindLine::Line(int host) const
-{
-    const std::size_t i = static_cast<std::size_t>(host);
-    return std::string_view(lowered).substr(starts[i], starts[i + 1] - starts[i]);
 }
 
 // The text grew at its end: the words found before are still there, but
@@ -109,17 +103,14 @@ bool FindLine::NarrowFound(const HostFilter& filter)
     if (!grown && words.size() == before)
         return false;
     const std::size_t count = found.size();
-    if (grown)
-        KeepMatching(filter, before - 1, foundWords[before - 1].size());
-    else
-        KeepMatching(filter, before, 0);
+    KeepMatching(filter, grown ? before - 1 : before, grown);
     return found.size() != count;
 }
 
 // Keeps the hosts found whose lines hold the words from index first on;
 // with grown, the first of them is a longer form of the word that was
-// last, grown bytes long, whose places are in lastAt.
-void FindLine::KeepMatching(const HostFilter& filter, std::size_t first, std::size_t grown)
+// last, whose places are in lastAt.
+void FindLine::KeepMatching(const HostFilter& filter, std::size_t first, bool grown)
 {
     // Most lines lack a byte of the words, which their masks tell. Taking
     // those out first, without a branch on each, leaves only the searches.
@@ -134,7 +125,7 @@ void FindLine::KeepMatching(const HostFilter& filter, std::size_t first, std::si
     lastAt.resize(kept);
 
     const std::vector<std::string>& words = filter.Words();
-    bool search = grown > 0;
+    bool search = grown;
     for (std::size_t i = first; i < words.size(); ++i)
         search = search || !HostFilter::ByMask(words[i]);
     if (!search) {
@@ -143,32 +134,40 @@ void FindLine::KeepMatching(const HostFilter& filter, std::size_t first, std::si
             std::fill(lastAt.begin(), lastAt.end(), kUnknown);
         return;
     }
+    std::vector<HostFilter::Finder> finders;
+    for (std::size_t i = first; i < words.size(); ++i)
+        finders.emplace_back(words[i]);
+    const char* const text = lowered.data();
     kept = 0;
     for (std::size_t k = 0; k < found.size(); ++k) {
         // The lines are far apart in memory after a pause between keys:
         // asking for those a few hosts on early hides most of the wait.
         if (k + kAhead < found.size()) {
-            const char* ahead = lowered.data() + starts[static_cast<std::size_t>(found[k + kAhead])];
+            const char* ahead = text + starts[static_cast<std::size_t>(found[k + kAhead])];
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
         }
-        const std::string_view line = Line(found[k]);
+        const std::size_t host = static_cast<std::size_t>(found[k]);
+        const char* const line = text + starts[host];
+        const std::size_t size = starts[host + 1] - starts[host];
         std::size_t at = lastAt[k];
         bool holds = true;
-        if (grown > 0) {
+        std::size_t i = 0;
+        if (grown) {
             // The longer word starts no sooner than the shorter one did.
-            const std::string_view longer = words[first];
+            const HostFilter::Finder& longer = finders[0];
             if (at == kUnknown)
-                at = HostFilter::FindPadded(line, longer);
-            else if (line.compare(at, longer.size(), longer) != 0)
-                at = HostFilter::FindPadded(line, longer, at + 1);
+                at = longer.In(line, size);
+            else if (!longer.At(line + at, size - at))
+                at = longer.In(line, size, at + 1);
             holds = at != std::string_view::npos;
+            i = 1;
         }
-        for (std::size_t i = first + (grown > 0); holds && i < words.size(); ++i) {
-            if (HostFilter::ByMask(words[i])) {
+        for (; holds && i < finders.size(); ++i) {
+            if (HostFilter::ByMask(words[first + i])) {
                 at = kUnknown;
             } else {
-                at = HostFilter::FindPadded(line, words[i]);
+                at = finders[i].In(line, size);
                 holds = at != std::string_view::npos;
             }
         }

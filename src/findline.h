@@ -39,9 +39,8 @@ public:
 
 private:
     void Lower();
-    std::string_view Line(int host) const;
     bool NarrowFound(const HostFilter& filter);
-    void KeepMatching(const HostFilter& filter, std::size_t first, std::size_t grown);
+    void KeepMatching(const HostFilter& filter, std::size_t first, bool grown);
 
     char** lines;
     int size;

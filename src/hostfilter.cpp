@@ -1,5 +1,6 @@
 #include "hostfilter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -124,34 +125,58 @@ std::size_t HostFilter::Find(std::string_view text, std::string_view word, std::
     return std::string_view::npos;
 }
 
-std::size_t HostFilter::FindPadded(std::string_view text, std::string_view word, std::size_t from)
+HostFilter::Finder::Finder(std::string_view word) : word(word), head{}, heads(0)
 {
-#if defined(__SSE2__)
+    const std::size_t n = std::min<std::size_t>(word.size(), sizeof head);
+    std::memcpy(head, word.data(), n);
+    heads = n == sizeof head ? 0xFFFFu : (1u << n) - 1;
+}
+
+std::size_t HostFilter::Finder::In(const char* text, std::size_t size, std::size_t from) const
+{
     const std::size_t n = word.size();
-    if (n < 2 || from > text.size() || n > text.size() - from)
-        return Find(text, word, from);
+#if defined(__SSE2__)
+    if (n < 2 || from > size || n > size - from)
+        return Find(std::string_view(text, size), word, from);
     const __m128i first = _mm_set1_epi8(word[0]);
     const __m128i second = _mm_set1_epi8(word[1]);
-    const char* const s = text.data();
-    const std::size_t last = text.size() - n; // the last place the word may start
+    const std::size_t last = size - n; // the last place the word may start
     // Where both of the word's first bytes stand, sixteen places at once;
     // a place past the end of the text only ever reads the padding.
     for (std::size_t i = from; i <= last; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
         unsigned both = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
         while (both != 0) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(both));
             if (at > last)
                 return std::string_view::npos;
-            if (n == 2 || std::memcmp(s + at + 2, word.data() + 2, n - 2) == 0)
+            if (n == 2 || At(text + at, size - at))
                 return at;
             both &= both - 1;
         }
     }
     return std::string_view::npos;
 #else
-    return Find(text, word, from);
+    return Find(std::string_view(text, size), word, from);
+#endif
+}
+
+bool HostFilter::Finder::At(const char* text, std::size_t size) const
+{
+    const std::size_t n = word.size();
+    if (n > size)
+        return false;
+#if defined(__SSE2__)
+    // The first sixteen bytes in one comparison: the padding may be read.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    if ((same & heads) != heads)
+        return false;
+    return n <= sizeof head || std::memcmp(text + sizeof head, word.data() + sizeof head, n - sizeof head) == 0;
+#else
+    return std::memcmp(text, word.data(), n) == 0;
 #endif
 }

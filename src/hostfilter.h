@@ -33,10 +33,27 @@ public:
     static void AppendLowered(std::string& out, std::string_view line);
     // Where word first occurs in text at or after from, or npos.
     static std::size_t Find(std::string_view text, std::string_view word, std::size_t from = 0);
-    // The same for a text followed by at least kPadding more bytes that
-    // may be read, whatever they hold: sixteen places are tried at once.
+
+    // Texts that a Finder looks in are followed by at least this many more
+    // bytes that may be read, whatever they hold.
     static constexpr std::size_t kPadding = 16;
-    static std::size_t FindPadded(std::string_view text, std::string_view word, std::size_t from = 0);
+
+    // A word made ready to be looked for in many texts: sixteen places are
+    // tried at once.
+    class Finder {
+    public:
+        explicit Finder(std::string_view word);
+        // Where the word first occurs in the size bytes at text, at or
+        // after from, or npos.
+        std::size_t In(const char* text, std::size_t size, std::size_t from = 0) const;
+        // Whether the size bytes at text begin with the word.
+        bool At(const char* text, std::size_t size) const;
+
+    private:
+        std::string_view word;
+        char head[16];  // the word's first sixteen bytes, then zeros
+        unsigned heads; // a bit for each byte of head that is the word's
+    };
 
 private:
     std::vector<std::string> words; // in lower case
