@@ -310,7 +310,7 @@ void HostMenu::Mark(int host)
     else
         state.marks.erase(it);
     // The name shows the mark: the stretch is made again where it stands.
-    Place(Top(), Current());
+    Place(Top(), Current(), false, Names::CHANGED);
 }
 
 bool HostMenu::Confirm(const std::string& question)
@@ -334,7 +334,7 @@ void HostMenu::OpenWindows(std::vector<int> hosts, bool clearMarks)
     std::string said;
     if (actions.openWindows(hosts, said) && clearMarks && !state.marks.empty()) {
         state.marks.clear();
-        Place(Top(), Current());
+        Place(Top(), Current(), false, Names::CHANGED);
     }
     status = said;
 }
@@ -363,17 +363,19 @@ std::size_t HostMenu::Current() const
 }
 
 // Gives the menu the stretch of the list around the page that starts at
-// top, with the host at list position current as the current item.
-void HostMenu::Place(std::size_t top, std::size_t current, bool tight)
+// top, with the host at list position current as the current item. Hosts
+// that stay in the stretch keep their items, unless their names changed.
+void HostMenu::Place(std::size_t top, std::size_t current, bool tight, Names names)
 {
     unpost_menu(menu.get());
     // The menu lets go of its items by walking the array it holds, so the
     // array may change only once the menu holds none.
     set_menu_items(menu.get(), nullptr);
-    items.clear();
-    itemNames.clear();
-    cutLines.clear();
     menu_items.clear();
+    std::vector<t_entry> before;
+    before.swap(stretch);
+    if (names == Names::CHANGED)
+        before.clear();
     if (list->empty()) {
         first = 0;
         return;
@@ -381,14 +383,25 @@ void HostMenu::Place(std::size_t top, std::size_t current, bool tight)
     const t_span span = tight ? menustretch::Tight(list->size(), Page(), top)
                               : menustretch::Around(list->size(), Page(), top);
     first = span.first;
-    items.reserve(span.count);
-    itemNames.reserve(span.count);
+    stretch.reserve(span.count);
     menu_items.reserve(span.count + 1);
+    std::size_t seen = 0; // where the last host taken over stood in before
     for (std::size_t i = span.first; i < span.first + span.count; ++i) {
         const int host = (*list)[i];
-        itemNames.emplace_back(ToCharArray(Name(host)));
-        items.emplace_back(new_item(itemNames.back().get(), Shown(lines[host])));
-        menu_items.push_back(items.back().get());
+        // The stretches are in list order, so a host is looked for from
+        // where the one before it was.
+        std::size_t k = 0;
+        for (; k < before.size(); ++k) {
+            const std::size_t at = (seen + k) % before.size();
+            if (before[at].item && before[at].host == host) {
+                stretch.push_back(std::move(before[at]));
+                seen = at + 1;
+                break;
+            }
+        }
+        if (k == before.size())
+            stretch.push_back(Entry(host));
+        menu_items.push_back(stretch.back().item.get());
     }
     menu_items.push_back(nullptr);
     set_menu_items(menu.get(), menu_items.data());
@@ -498,17 +511,24 @@ int HostMenu::GetItem()
     return (*list)[first + static_cast<std::size_t>(item_index(current))];
 }
 
-// The menu measures and draws the whole of every line it holds, also what
-// lies beyond the subwindow's right edge, so it gets only what can be seen.
-const char* HostMenu::Shown(const char* line)
+// A host's item, named by its number and described by its line. The menu
+// measures and draws the whole of every line it holds, also what lies
+// beyond the subwindow's right edge, so it gets only what can be seen.
+HostMenu::t_entry HostMenu::Entry(int host)
 {
+    t_entry entry;
+    entry.host = host;
+    entry.name.reset(ToCharArray(Name(host)));
+    const char* line = lines[host];
     const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1;
     const std::string_view whole(line);
     // A character takes no more columns than it has bytes.
-    if (room < 1 || whole.size() <= static_cast<std::size_t>(room))
-        return line;
-    cutLines.emplace_back(ToCharArray(std::string(whole.substr(0, text::FitColumns(whole, room)))));
-    return cutLines.back().get();
+    if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {
+        entry.cut.reset(ToCharArray(std::string(whole.substr(0, text::FitColumns(whole, room)))));
+        line = entry.cut.get();
+    }
+    entry.item.reset(new_item(entry.name.get(), line));
+    return entry;
 }
 
 char* HostMenu::ToCharArray(const std::string& value)

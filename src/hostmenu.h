@@ -50,7 +50,6 @@ private:
     void Screen();
     int GetItem();
     char* ToCharArray(const std::string& value);
-    const char* Shown(const char* line);
 
     int Leave(const char* status, int result);
     std::string Label() const;
@@ -67,7 +66,17 @@ private:
     std::size_t Page() const;
     std::size_t Top() const;
     std::size_t Current() const;
-    void Place(std::size_t top, std::size_t current, bool tight = false);
+    // Whether the names of the hosts listed changed since the last Place.
+    enum class Names { KEPT, CHANGED };
+    // One host of the stretch: its item and the texts that the item points at.
+    struct t_entry {
+        int host = -1;
+        std::unique_ptr<char[]> name;
+        std::unique_ptr<char[]> cut; // the line cut to the subwindow, where it is wider
+        owned::Item item;            // declared last: it goes before its texts
+    };
+    void Place(std::size_t top, std::size_t current, bool tight = false, Names names = Names::KEPT);
+    t_entry Entry(int host);
     void Move(int request);
 
     DialogFrame frame;
@@ -84,9 +93,7 @@ private:
     std::size_t first;            // where the stretch starts in list
     bool formatted;               // the menu's page is set
     std::size_t nameWidth;        // of the widest number, its colon and a column for the mark
-    std::vector<std::unique_ptr<char[]>> itemNames; // the names, which the items only point at
-    std::vector<std::unique_ptr<char[]>> cutLines;  // lines cut to the subwindow, where they are wider
-    std::vector<owned::Item> items;                 // the stretch
+    std::vector<t_entry> stretch;                   // the hosts the menu holds, in list order
     std::vector<ITEM*> menu_items;                  // the stretch for the menu, null-terminated
     owned::Menu menu;             // declared after its items: it goes first
 };

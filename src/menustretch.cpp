@@ -15,9 +15,8 @@ t_span Around(std::size_t total, std::size_t page, std::size_t top)
 
 t_span Tight(std::size_t total, std::size_t page, std::size_t top)
 {
-    const std::size_t first = top > 0 ? top - 1 : 0;
-    const std::size_t end = std::min(total, top + page + 1);
-    return {first, end - first};
+    const std::size_t first = std::min(top, total);
+    return {first, std::min(total - first, page)};
 }
 
 bool Roomy(t_span span, std::size_t total, std::size_t page, std::size_t top)

@@ -19,9 +19,9 @@ namespace menustretch {
 // The stretch for a list of total items, pages of page rows, the visible
 // page starting at top.
 t_span Around(std::size_t total, std::size_t page, std::size_t top);
-// The least stretch that shows that page: the page and a row on either
-// side. Quick to make for a list that changes with every key; the first
-// move then makes a roomy one.
+// The least stretch that shows that page: the page alone. Quick to make
+// for a list that changes with every key; the first move then makes a
+// roomy one.
 t_span Tight(std::size_t total, std::size_t page, std::size_t top);
 // Whether span still holds a page on either side of the visible page, or
 // reaches the list's end on that side.

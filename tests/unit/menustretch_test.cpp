@@ -45,19 +45,20 @@ TEST(MenuStretch, EveryPlacementIsRoomyAndHoldsTheVisiblePage)
     }
 }
 
-// The least stretch shows the visible page and a row on either side, and
-// the first move out of it finds it not roomy.
-TEST(MenuStretch, TightStretchHoldsThePageAndARowEachSide)
+// The least stretch is the visible page, and the first move out of it
+// finds it not roomy.
+TEST(MenuStretch, TightStretchIsThePage)
 {
     struct Case {
         std::size_t total, page, top, first, count;
-    } cases[] = {{0, 17, 0, 0, 0}, {10, 17, 0, 0, 10}, {200, 17, 0, 0, 18}, {200, 17, 50, 49, 19}, {200, 17, 183, 182, 18}};
+    } cases[] = {{0, 17, 0, 0, 0}, {10, 17, 0, 0, 10}, {200, 17, 0, 0, 17}, {200, 17, 50, 50, 17}, {200, 17, 183, 183, 17}};
     for (const Case& c : cases) {
         const t_span span = menustretch::Tight(c.total, c.page, c.top);
         EXPECT_EQ(span.first, c.first) << c.total << " " << c.page << " " << c.top;
         EXPECT_EQ(span.count, c.count) << c.total << " " << c.page << " " << c.top;
     }
     EXPECT_FALSE(menustretch::Roomy(menustretch::Tight(200, 17, 50), 200, 17, 50));
+    EXPECT_FALSE(menustretch::Roomy(menustretch::Tight(200, 17, 0), 200, 17, 0)) << "a page down leaves it";
     EXPECT_TRUE(menustretch::Roomy(menustretch::Tight(10, 17, 0), 10, 17, 0)) << "the whole list";
 }
 
