@@ -204,11 +204,13 @@ int PidfdOpen(pid_t pid)
 
 // The spawner and its messages.
 
-bool SendAll(int fd, const void* data, std::size_t len)
+// Moves all of len bytes with one socket call after another, as many as
+// it takes, going on after a signal.
+template <typename Byte, typename Move>
+bool Whole(Byte* p, std::size_t len, Move move)
 {
-    const char* p = static_cast<const char*>(data);
     while (len > 0) {
-        const ssize_t n = send(fd, p, len, MSG_NOSIGNAL);
+        const ssize_t n = move(p, len);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -219,19 +221,15 @@ bool SendAll(int fd, const void* data, std::size_t len)
     return true;
 }
 
+bool SendAll(int fd, const void* data, std::size_t len)
+{
+    return Whole(static_cast<const char*>(data), len,
+                 [fd](const char* p, std::size_t n) { return send(fd, p, n, MSG_NOSIGNAL); });
+}
+
 bool RecvAll(int fd, void* data, std::size_t len)
 {
-    char* p = static_cast<char*>(data);
-    while (len > 0) {
-        const ssize_t n = recv(fd, p, len, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return Whole(static_cast<char*>(data), len, [fd](char* p, std::size_t n) { return recv(fd, p, n, 0); });
 }
 
 // A file descriptor travels with one byte.

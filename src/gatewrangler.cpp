@@ -352,9 +352,9 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
     }
     std::string unsaved;
     for (int index : chosen) {
-        const std::string why = Remember(hosts, index);
-        if (!why.empty())
-            unsaved = "; " + why;
+        const std::string notRemembered = Remember(hosts, index);
+        if (!notRemembered.empty())
+            unsaved = "; " + notRemembered;
     }
     status = (chosen.size() == 1 ? "Opened window " + name
                                  : "Opened " + std::to_string(chosen.size()) + " panes") + unsaved;

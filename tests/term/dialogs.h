@@ -101,6 +101,49 @@ inline std::function<bool(const Terminal&)> ShowsAddHost(AddHostView v)
     };
 }
 
+// The host menu's frame while the find line is open: its label counts the
+// hosts found among all.
+inline bool FindFrameShown(const Terminal& t, size_t found, size_t total)
+{
+    return FrameShown(t, found ? std::to_string(found) + " of " + std::to_string(total) : std::string("No match"));
+}
+
+// The page of the host menu listing the hosts found from place top on, the
+// one at place current marked. With a nameWidth the names are padded to
+// it; without one, to whatever width the menu gave them.
+inline bool FoundRowsShown(const Terminal& t, const Window& w, const std::vector<std::string>& lines,
+                           const std::vector<int>& found, int top, int current, size_t nameWidth = 0)
+{
+    const int n = int(found.size());
+    for (int k = 0; k < w.height - 4; ++k) {
+        const int i = top + k;
+        const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
+        if (i >= n) {
+            if (!got.empty())
+                return false;
+            continue;
+        }
+        const int host = found[size_t(i)];
+        std::string name = (i == current ? " * " : "   ") + std::to_string(host) + ": ";
+        std::string want;
+        if (nameWidth > 0) {
+            name.resize(3 + nameWidth, ' ');
+            want = name + " " + lines[size_t(host)];
+        } else {
+            // The host's own number, then the line after the menu's
+            // padding, however wide that is.
+            if (got.rfind(name + " ", 0) != 0)
+                return false;
+            const size_t pad = got.find_first_not_of(' ', name.size()) - name.size();
+            want = name + std::string(pad, ' ') + lines[size_t(host)];
+        }
+        if (got != Trim(FirstCells(want, size_t(w.width - 10))) ||
+            t.At(w.top + 2 + k, w.left + 4).reverse != (i == current))
+            return false;
+    }
+    return true;
+}
+
 // The host menu with the find line open on the row under the top border,
 // the first host found current on the first page.
 struct FindLineView {
@@ -113,10 +156,7 @@ struct FindLineView {
 inline std::function<bool(const Terminal&)> ShowsFindLine(FindLineView v)
 {
     return [v](const Terminal& t) {
-        const int n = int(v.found.size());
-        const std::string label =
-            n ? std::to_string(n) + " of " + std::to_string(v.lines.size()) : std::string("No match");
-        if (!FrameShown(t, label))
+        if (!FindFrameShown(t, v.found.size(), v.lines.size()))
             return false;
         const Window w = Bounds(t.rows(), t.cols());
         const int row = w.top + 1;
@@ -125,21 +165,8 @@ inline std::function<bool(const Terminal&)> ShowsFindLine(FindLineView v)
             !Blank(t.Text(row, w.left + 8 + columns, w.width - 9 - columns)))
             return false;
         const size_t nameWidth = std::to_string(v.lines.size() - 1).size() + 2;
-        for (int k = 0; k < w.height - 4; ++k) {
-            const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
-            if (k >= n) {
-                if (!got.empty())
-                    return false;
-                continue;
-            }
-            const int host = v.found[size_t(k)];
-            std::string name = std::to_string(host) + ": ";
-            name.resize(nameWidth, ' ');
-            const std::string want = (k == 0 ? " * " : "   ") + name + " " + v.lines[size_t(host)];
-            if (got != Trim(FirstCells(want, size_t(w.width - 10))) ||
-                t.At(w.top + 2 + k, w.left + 4).reverse != (k == 0))
-                return false;
-        }
+        if (!FoundRowsShown(t, w, v.lines, v.found, 0, 0, nameWidth))
+            return false;
         const Pos cur = t.Cursor();
         return Blank(t.Text(w.bottom() - 1, w.left + 1, w.width - 2)) && t.CursorVisible() &&
                cur.row == row && cur.col == w.left + 8 + columns;

@@ -80,34 +80,14 @@ struct FindView {
 std::function<bool(const Terminal&)> ShowsFind(FindView v)
 {
     return [v](const Terminal& t) {
-        const int n = int(v.found.size());
-        const std::string label =
-            n ? std::to_string(n) + " of " + std::to_string(v.lines.size()) : std::string("No match");
-        if (!FrameShown(t, label))
+        if (!FindFrameShown(t, v.found.size(), v.lines.size()))
             return false;
         const Window w = Bounds(t.rows(), t.cols());
         const int row = w.top + 1;
         if (t.Text(row, w.left + 1, 7) != " Find: " || Trim(t.Text(row, w.left + 8, w.width - 9)) != Trim(v.text))
             return false;
-        for (int k = 0; k < w.height - 4; ++k) {
-            const int i = v.top + k;
-            const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
-            if (i >= n) {
-                if (!got.empty())
-                    return false;
-                continue;
-            }
-            // The mark, the host's own number, then the line after the
-            // menu's padding, however wide that is.
-            const std::string name = (i == v.current ? " * " : "   ") + std::to_string(v.found[size_t(i)]) + ": ";
-            if (got.rfind(name + " ", 0) != 0)
-                return false;
-            const size_t pad = got.find_first_not_of(' ', name.size()) - name.size();
-            const std::string want = name + std::string(pad, ' ') + v.lines[size_t(v.found[size_t(i)])];
-            if (got != Trim(FirstCells(want, size_t(w.width - 10))) ||
-                t.At(w.top + 2 + k, w.left + 4).reverse != (i == v.current))
-                return false;
-        }
+        if (!FoundRowsShown(t, w, v.lines, v.found, v.top, v.current))
+            return false;
         const Pos cur = t.Cursor();
         return Blank(t.Text(w.bottom() - 1, w.left + 1, w.width - 2)) && t.CursorVisible() && cur.row == row &&
                cur.col == w.left + 8 + int(Utf8Chars(v.text).size());

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -85,18 +83,11 @@ TEST(AppendFailure, AFailedWriteLeavesNoHalfLine)
     const std::string file = dir / "hosts";
     const std::string kept = "a;b;c;d\n";
     Put(file, kept);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // The file may not grow by a single byte more.
+    // The file may not grow by a single byte more.
+    WithFileSizeLimit(kept.size() + 4, [&] {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {kept.size() + 4, kept.size() + 4};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(hoststore::Save(file.c_str(), kWeb) == "Not saved: File too large" ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return hoststore::Save(file.c_str(), kWeb) == "Not saved: File too large";
+    });
     EXPECT_EQ(Contents(file), kept);
 }
 

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@ using testfiles::Contents;
 using testfiles::Names;
 using testfiles::Put;
 using testfiles::TempDir;
+using testfiles::WithFileSizeLimit;
 
 // The host named name as the host list read it from the file at path.
 struct Read {
@@ -255,18 +255,10 @@ TEST(Replace, AFailedWriteLeavesTheFileAsItWas)
     const std::string file = dir / "hosts";
     const std::string before = "web;gw;22;ops\n";
     Put(file, before);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        struct rlimit limit = {before.size() + 4, before.size() + 4};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string why = safewrite::Replace(
-            file.c_str(), [](const std::string& old, std::string&) { return old + old; });
-        _exit(why == "Not saved: File too large" ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    WithFileSizeLimit(before.size() + 4, [&] {
+        return safewrite::Replace(file.c_str(), [](const std::string& old, std::string&) { return old + old; }) ==
+               "Not saved: File too large";
+    });
     EXPECT_EQ(Contents(file), before);
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"hosts"});
 }
