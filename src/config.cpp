@@ -401,13 +401,26 @@ std::string Config::Refusal(int index) const
     const t_file& file = files.at(h.file);
     if (file.trusted)
         return std::string();
+    static const char* const kFieldNames[] = {"name", "host", "port", "user"};
     std::vector<std::string> words;
-    for (Field field : {HOST, PORT, USER})
+    for (Field field : {HOST, PORT, USER}) {
+        words.clear();
         AppendWords(words, FieldOf(h, field));
-    for (const std::string& word : words) {
-        if (word[0] == '-')
-            return "ssh not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
-                   " would be an option of ssh, and that file may be changed by others.";
+        for (const std::string& word : words) {
+            if (word[0] == '-')
+                return "ssh not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
+                       " would be an option of ssh, and that file may be changed by others.";
+        }
+    }
+    // Every word after the destination is the command ssh runs there.
+    for (Field field : {HOST, PORT, USER}) {
+        words.clear();
+        AppendWords(words, FieldOf(h, field));
+        if (words.size() > 1)
+            return std::string("ssh not started: the ") + kFieldNames[field] + " field \"" +
+                   text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
+                   " holds more than one word, which ssh would run as a command on the host, and that file"
+                   " may be changed by others.";
     }
     return std::string();
 }

@@ -60,8 +60,8 @@ public:
     // The host's line in its file, counted from 0.
     std::size_t LineNumberOf(int index) const;
     // Why the client must not be started for the host, or "" when it may:
-    // a word that would reach it as an option, from a file that others can
-    // change.
+    // from a file that others can change, a word that would reach it as an
+    // option, or a field of several words, which it would run as a command.
     std::string Refusal(int index) const;
 
 private:

@@ -1,6 +1,7 @@
 #ifndef GATEWRANGLER_H
 #define GATEWRANGLER_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,9 @@ public:
     // The loop of passes; it never returns: the process ends on
     // RESULT_EXIT, or with the status of a signal or a terminal gone.
     [[noreturn]] void Run();
-    // Starts the ssh client with cmd and returns when it has ended.
-    void Action(const std::vector<std::string>& cmd);
+    // Starts the ssh client with cmd and returns when it has ended;
+    // whileRunning runs once it has started.
+    void Action(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning = {});
 
     void SetHostFile(const char* file);
     void SetUserHostFile(const char* file);

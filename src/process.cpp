@@ -90,12 +90,22 @@ pid_t Start(const std::vector<std::string>& argv, int in, int out, int err, int*
     }
     close(report[0]);
     if (n == static_cast<ssize_t>(sizeof why)) {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        int status = 0;
+        Wait(pid, &status);
         *error = why;
         return -1;
     }
     return pid;
+}
+
+bool Wait(pid_t pid, int* status, bool untraced)
+{
+    for (;;) {
+        if (waitpid(pid, status, untraced ? WUNTRACED : 0) >= 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
 }
 
 } // namespace process

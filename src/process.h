@@ -22,6 +22,10 @@ std::string Find(const std::string& name, int* error);
 // *error set when it could not be started.
 pid_t Start(const std::vector<std::string>& argv, int in, int out, int err, int* error);
 
+// Waits for the child to end, or with untraced also to stop, through the
+// signals that cut a wait short. False when there is no such child.
+bool Wait(pid_t pid, int* status, bool untraced = false);
+
 } // namespace process
 
 #endif

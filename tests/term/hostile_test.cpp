@@ -357,7 +357,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ssh", "y.example", "-p", "-oPort=2", "-l", "u"}, 0666, 0644},
         TrustCase{"UserFromTheUserHostFile", Named::UserHosts, "z;z.example;22;-F/tmp/x",
                   MenuLine("z", "z.example", "22", "-F/tmp/x"), "-F/tmp/x",
-                  {"ssh", "z.example", "-p", "22", "-l", "-F/tmp/x"}, 0664, 0600}),
+                  {"ssh", "z.example", "-p", "22", "-l", "-F/tmp/x"}, 0664, 0600},
+        // Words after the destination are a command that ssh runs there.
+        TrustCase{"RemoteCommandInTheHost", Named::Hosts, "a;10.0.0.1 touch /tmp/x;22;bob",
+                  MenuLine("a", "10.0.0.1 touch /tmp/x", "22", "bob"), "host field \"10.0.0.1 touch /tmp/x\"",
+                  {"ssh", "10.0.0.1", "touch", "/tmp/x", "-p", "22", "-l", "bob"}, 0666, 0644},
+        TrustCase{"RemoteCommandInTheUser", Named::UserHosts, "b;b.example;22;bob id",
+                  MenuLine("b", "b.example", "22", "bob id"), "user field \"bob id\"",
+                  {"ssh", "b.example", "-p", "22", "-l", "bob", "id"}, 0664, 0600}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------

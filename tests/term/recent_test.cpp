@@ -2,7 +2,10 @@
 // runs, and the numbers stay the hosts' own.
 #include "launcher.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -138,6 +141,31 @@ TEST_F(Recent, AnUnwritableHistoryStopsNoConnection)
         [&](const Terminal& term) { return ssh_.Runs().size() == 1 && term.Contains("| History not saved"); },
         "the connection, then the menu saying so"));
     EXPECT_EQ(ssh_.Runs()[0][1], "10.0.0.0");
+    ExpectQuits(t);
+}
+
+// A history that another launcher holds locked never holds up the client:
+// the client starts while the lock is held, and the history is written once
+// the lock is let go.
+TEST_F(Recent, ALockedHistoryDoesNotHoldUpTheClient)
+{
+    ASSERT_EQ(mkdir(state_.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((state_ + "/gatewrangler").c_str(), 0700), 0);
+    WriteFile(history_, "", 0600);
+    const int held = open(history_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ssh_.Set({0, "", /*waitForEnter=*/true});
+    Terminal& t = Start();
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Ready"), "the menu"));
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 1, "Ready"), "host 1 current"));
+    t.Enter();
+    ASSERT_TRUE(t.WaitForText("fake-ssh: waiting"));
+    close(held);
+    t.Type("\n");
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Ready"), "the menu back, nothing to report"));
+    EXPECT_NE(ReadFile(history_).find("host-1;10.0.0.1;22;u"), std::string::npos) << ReadFile(history_);
     ExpectQuits(t);
 }
 

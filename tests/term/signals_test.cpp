@@ -186,6 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---------------------------------------------------------------------------
+// While the client runs, the launcher only notes the signals that end it,
+// and the first one decides its status once the client is done.
+
+TEST_F(Signals, TheFirstOfTwoSignalsDuringTheClientGivesTheStatus)
+{
+    ssh_.Set({0, "", /*waitForEnter=*/true});
+    Terminal& t = Launch(24, 80, Args());
+    Reach(t, Place::Client);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(t.Signal(SIGTERM));
+    ASSERT_TRUE(t.Signal(SIGHUP));
+    // The client goes on: it gets the line it waits for, then ends.
+    t.Type("\n");
+    EXPECT_EQ(t.WaitExit(), 128 + SIGTERM) << t.Report();
+    EXPECT_EQ(ssh_.Runs().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
 // Ctrl-C while the client has the terminal is the client's business, and
 // at the prompt after a failed client it is an Enter: the menu comes back
 // each time, and the launcher goes on.

@@ -367,6 +367,37 @@ TEST(Trust, OptionsOnlyFromFilesThatOthersCannotChange)
     }
 }
 
+// Every word after the destination reaches the client as a command to run
+// there, so from a file that others can change a field of several words is
+// refused, naming the field; the name never reaches the client.
+TEST(Trust, SeveralWordsOnlyFromFilesThatOthersCannotChange)
+{
+    TempDir dir;
+    const std::string lines = "my web;gw;22;ops\n"
+                              "blanks; gw ;\t22 ; ops\n"
+                              "cmd;10.0.0.1 touch /tmp/x;22;bob\n"
+                              "port;gw;22 23;u\n"
+                              "user;gw;22;bob\tid\n";
+    const char* const refused[] = {"", "", "the host field \"10.0.0.1 touch /tmp/x\"", "the port field \"22 23\"",
+                                   "the user field \"bob id\""};
+    for (const mode_t mode : {mode_t(0644), mode_t(0664), mode_t(0646)}) {
+        const std::string file = dir.File("hosts", lines);
+        chmod(file.c_str(), mode);
+        Config config;
+        config.Initialize(file.c_str());
+        ASSERT_EQ(config.Count(), 5);
+        for (int i = 0; i < config.Count(); ++i) {
+            const std::string why = config.Refusal(i);
+            if (mode == 0644 || !*refused[i]) {
+                EXPECT_EQ(why, "") << std::oct << mode << " host " << i;
+                continue;
+            }
+            EXPECT_NE(why.find(refused[i]), std::string::npos) << why;
+            EXPECT_NE(why.find(file), std::string::npos) << why;
+        }
+    }
+}
+
 // Control characters never reach the screen: a tab shows as a blank, any
 // other as a stand-in; the connection command gets the bytes as they are.
 TEST(MenuLine, ControlCharactersShowAsStandIns)
