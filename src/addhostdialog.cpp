@@ -150,6 +150,8 @@ int AddHostDialog::Loop()
             frame.ShowLastStatus("Quiting...");
             return 0;
         }
+        if (action == keys::Action::REDRAW)
+            frame.Redraw();
         if (posted) {
             switch (action) {
             case keys::Action::SAVE:

@@ -145,6 +145,11 @@ void DialogFrame::Refresh()
     doupdate();
 }
 
+void DialogFrame::Redraw()
+{
+    clearok(curscr, TRUE);
+}
+
 void DialogFrame::ShowLastStatus(const char* msg)
 {
     SetStatuslabel(msg);

@@ -48,6 +48,8 @@ public:
     void ShowHintLabel();
     void SetStatuslabel(const char* msg);
     void Refresh();
+    // The next refresh repaints the whole terminal, whatever others wrote on it.
+    void Redraw();
     // A status text drawn just before the dialog leaves must reach the terminal.
     void ShowLastStatus(const char* msg);
 

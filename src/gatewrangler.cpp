@@ -187,7 +187,8 @@ t_menu_actions Gatewrangler::Actions(Config& hosts)
     actions.editable = [&hosts](int index) {
         return hosts.SourceOf(index) == Config::Source::USER_HOST_FILE;
     };
-    actions.recent = [this, &hosts] { return RecentOrder(hosts); };
+    if (history)
+        actions.recent = [this, &hosts] { return RecentOrder(hosts); };
     actions.deleteHost = [this, &hosts](int index) {
         return hoststore::Delete(userHostFile, hosts.LineNumberOf(index), hosts.LineOf(index));
     };

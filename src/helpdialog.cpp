@@ -113,6 +113,9 @@ int HelpDialog::Loop()
         case keys::Action::PAGE_DOWN:
             PageDown();
             break;
+        case keys::Action::REDRAW:
+            frame.Redraw();
+            break;
         default:
             break;
         }

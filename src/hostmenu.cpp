@@ -10,6 +10,11 @@
 
 namespace {
 
+// A pause this long after a digit ends the number.
+constexpr std::chrono::milliseconds kGoToPause(1000);
+// No host has a longer number.
+constexpr std::size_t kGoToDigits = 5;
+
 const t_frame_style kHostMenuFrame = {
     15, 2, 4, "| [ ]Exit [ ]Refresh [      ]Select [ ]Help |",
     {{7, "q"}, {15, "r"}, {26, "Return"}, {41, "h"}},
@@ -98,10 +103,16 @@ int HostMenu::Loop()
             return RESULT_RESIZE;
         }
         const keys::t_key key = frame.ReadKey();
-        // A read that timed out is no key: nothing changes.
+        // A read that timed out is no key: nothing changes, but a number
+        // being typed may have ended.
         draw = key.kind != keys::t_key::NONE;
-        if (!draw)
+        if (!draw) {
+            if (!goTo.empty() && GoToEnded()) {
+                goTo.clear();
+                draw = true;
+            }
             continue;
+        }
         const int result = find.IsOpen() ? FindKey(key) : MenuKey(key);
         if (result != KEEP_GOING) {
             state.finding = false;
@@ -141,6 +152,12 @@ bool HostMenu::MoveKey(keys::Action action)
 int HostMenu::MenuKey(keys::t_key key)
 {
     const keys::Action action = keys::Lookup(keys::Dialog::HOST_MENU, key);
+    // Any key but a digit ends a number being typed, and then acts as ever.
+    if (action == keys::Action::GO_TO) {
+        GoTo(key.value - '0');
+        return KEEP_GOING;
+    }
+    goTo.clear();
     if (MoveKey(action))
         return KEEP_GOING;
     // Keys that act on a host need a menu on screen to choose it from.
@@ -163,11 +180,16 @@ int HostMenu::MenuKey(keys::t_key key)
             OpenFind(std::string());
         break;
     case keys::Action::SORT:
-        if (menu) {
+        if (!actions.recent) {
+            status = "No history (--no-history)";
+        } else if (menu) {
             state.recentFirst = !state.recentFirst;
             Show(Order(), -1);
             status = state.recentFirst ? kRecentFirst : "File order";
         }
+        break;
+    case keys::Action::REDRAW:
+        frame.Redraw();
         break;
     case keys::Action::EDIT_HOST:
         if (host < 0)
@@ -229,6 +251,9 @@ int HostMenu::FindKey(keys::t_key key)
         break;
     case keys::Action::CANCEL:
         CloseFind();
+        break;
+    case keys::Action::REDRAW:
+        frame.Redraw();
         break;
     default:
         if (keys::IsText(key)) {
@@ -311,6 +336,39 @@ void HostMenu::Mark(int host)
         state.marks.erase(it);
     // The name shows the mark: the stretch is made again where it stands.
     Place(Top(), Current(), false, Names::CHANGED);
+}
+
+// A digit of the number of the host to go to: the host with the number
+// typed so far becomes current, where it is listed.
+void HostMenu::GoTo(int digit)
+{
+    if (GoToEnded())
+        goTo.clear();
+    goToAt = std::chrono::steady_clock::now();
+    if (goTo.size() < kGoToDigits)
+        goTo += static_cast<char>('0' + digit);
+    const int host = std::stoi(goTo);
+    const bool listed = menu && std::find(list->begin(), list->end(), host) != list->end();
+    if (listed)
+        Reveal(host);
+    status = "Go to " + goTo + (listed ? "" : ": no such host");
+}
+
+bool HostMenu::GoToEnded() const
+{
+    return std::chrono::steady_clock::now() - goToAt >= kGoToPause;
+}
+
+// Makes host current: on the page shown when it is there, else on a page
+// that shows it.
+void HostMenu::Reveal(int host)
+{
+    const std::size_t at = static_cast<std::size_t>(std::find(list->begin(), list->end(), host) - list->begin());
+    const std::size_t top = Top();
+    if (at >= top && at < top + Page())
+        Place(top, at);
+    else
+        Show(*list, host);
 }
 
 bool HostMenu::Confirm(const std::string& question)

@@ -3,6 +3,7 @@
 
 #include <menu.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ private:
     void Show(const std::vector<int>& hosts, int current, bool changed = true);
     void Narrow();
     void Mark(int host);
+    void GoTo(int digit);
+    bool GoToEnded() const;
+    void Reveal(int host);
     bool Confirm(const std::string& question);
     void Delete(int host);
     void OpenWindows(std::vector<int> hosts, bool clearMarks);
@@ -90,6 +94,8 @@ private:
     bool recentMade;
     const std::vector<int>* list; // the hosts listed: all in the order shown, or those found
     std::string status;           // what the next drawing pass says
+    std::string goTo;             // the digits of a host's number typed so far
+    std::chrono::steady_clock::time_point goToAt; // when the last of them came
     std::size_t first;            // where the stretch starts in list
     bool formatted;               // the menu's page is set
     std::size_t nameWidth;        // of the widest number, its colon and a column for the mark

@@ -19,6 +19,7 @@ constexpr t_key Code(int c)
 }
 
 constexpr int ESC = 27;
+constexpr int CTRL_L = 12;
 
 // The keys that move in a list, in every dialog that has one; j and k
 // only where letters are no text.
@@ -57,6 +58,11 @@ std::vector<t_binding> MakeTable()
         {D::HOST_MENU, Char('T'), A::WINDOWS, "T"},
         {D::HOST_MENU, Char('q'), A::QUIT, "q"},
     });
+    for (int digit = '0'; digit <= '9'; ++digit)
+        table.push_back({D::HOST_MENU, Char(digit), A::GO_TO, "0-9"});
+    // Junk written to the terminal by others goes at this key, everywhere.
+    for (D dialog : {D::HOST_MENU, D::FIND_LINE, D::HELP, D::ADD_HOST})
+        table.push_back({dialog, Char(CTRL_L), A::REDRAW, "Ctrl-L"});
     // Letters are text in the find line, so only keys that are not move.
     AddMoves(table, D::FIND_LINE, false);
     table.insert(table.end(), {

@@ -31,7 +31,10 @@ enum class Action {
     MARK,
     WINDOW,
     WINDOWS,
+    GO_TO, // a digit of a host's number
     QUIT,
+    // every dialog
+    REDRAW,
     // the find line and the form
     ERASE,
     CANCEL,

@@ -96,6 +96,7 @@ int main(int argc, char** argv)
             app.SetSshConfig(sshconfig::OnlyFile(kept.sshConfigFile), kept.sshConfigFile);
     }
     app.SetHistory(kept.history ? History::DefaultPath() : std::string());
-    app.SetRecentFirst(kept.recent);
+    // Without a history nothing is recent: the files' order it is.
+    app.SetRecentFirst(kept.recent && kept.history);
     app.Run();
 }

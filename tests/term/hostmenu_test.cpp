@@ -2,6 +2,7 @@
 #include "launcher.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace gwterm;
@@ -634,3 +635,87 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
                          });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Digits go to the host with that number; a pause or another key ends it.
+
+namespace {
+
+std::vector<std::string> Ssh(int i)
+{
+    return {"ssh", "10.0.0." + std::to_string(i), "-p", "22", "-l", "u" + std::to_string(i)};
+}
+
+}  // namespace
+
+TEST_F(Launcher, DigitsGoToTheHostWithThatNumber)
+{
+    Write(hosts_, Numbered(30));
+    const std::vector<std::string> lines = NumberedLines(30);
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu"));
+    // Host 25 is beyond the first page of 17: the page shows it, last.
+    t.Type("25");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 25, 9, "Go to 25"}), "host 25 current"));
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
+                          "host 25 connected, and the menu back"));
+    EXPECT_EQ(ssh_.Runs()[0], Ssh(25));
+
+    // On the page shown, the page stays.
+    t.Type("3");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 3, 0, "Go to 3"}), "host 3 current"));
+    // A key that is no digit ends the number and does what it does.
+    t.Type("j1");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1, 0, "Go to 1"}), "host 1, not 31"));
+    // So does a pause: the label says so.
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1, 0, "Ready"}), "the number ended by the pause"));
+    t.Type("2");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2, 0, "Go to 2"}), "host 2, not 12"));
+    t.Type("9");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 29, 13, "Go to 29"}), "host 29"));
+    t.Type("9");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 29, 13, "Go to 299: no such host"}), "no host 299: where it was"));
+    ExpectQuits(t);
+}
+
+// Ctrl-L repaints the whole screen in every dialog, over what others wrote.
+struct RedrawCase {
+    std::string name;
+    std::string keys;  // from the menu to the dialog
+    std::function<bool(const Terminal&)> shown;
+};
+
+class Redraw : public Launcher, public ::testing::WithParamInterface<RedrawCase> {};
+
+TEST_P(Redraw, CtrlLRepaintsTheScreen)
+{
+    Write(hosts_, Numbered(3));
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
+    t.Type(GetParam().keys);
+    ASSERT_TRUE(t.WaitFor(GetParam().shown, "the dialog"));
+    {
+        std::ofstream tty("/proc/" + std::to_string(t.Pid()) + "/fd/1");
+        tty << "\x1b[1;1HJUNK\x1b[12;30Hmore junk" << std::flush;
+    }
+    ASSERT_TRUE(t.WaitFor([](const Terminal& term) { return term.Contains("more junk"); }, "the junk"));
+    t.Type("\x0c");
+    ASSERT_TRUE(t.WaitFor(GetParam().shown, "the dialog repainted"));
+    EXPECT_FALSE(t.Contains("JUNK")) << t.Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, Redraw,
+    ::testing::Values(
+        RedrawCase{"HostMenu", "", Shows({NumberedLines(3)})},
+        RedrawCase{"FindLine", "/host-1",
+                   [](const Terminal& t) { return t.Contains("Find: host-1") && t.Contains("| 1 of 3 |") &&
+                                                  !t.Contains("junk"); }},
+        RedrawCase{"Help", "h",
+                   [](const Terminal& t) { return t.Contains("| Help |") && t.Contains("GATEWRANGLER") &&
+                                                  !t.Contains("junk"); }},
+        RedrawCase{"AddHost", "a",
+                   [](const Terminal& t) { return t.Contains("| Add host |") && t.Contains("Name:") &&
+                                                  !t.Contains("junk"); }}),
+    [](const auto& info) { return info.param.name; });

@@ -119,12 +119,18 @@ TEST_F(Recent, TheHistoryOutlivesTheRun)
     ExpectQuits(t);
 }
 
+// Without a history nothing is recent: --recent and s keep the files'
+// order, and s says why.
 TEST_F(Recent, NoHistoryNeitherReadsNorWrites)
 {
     Terminal& t = Start({"--no-history", "--recent"});
-    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Recent first"), "nothing is recent"));
-    ConnectTo(t, 2, {0, 1, 2, 3, 4, 5}, "Recent first");
-    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Recent first"), "still nothing is recent"));
+    const std::vector<int> files = {0, 1, 2, 3, 4, 5};
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 0, "Ready"), "nothing is recent"));
+    ConnectTo(t, 2, files, "Ready");
+    t.Type("s");
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 0, "No history (--no-history)"), "s says there is no history"));
+    t.Type("j");
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 1, "Ready"), "still the files' order"));
     ExpectQuits(t);
     EXPECT_FALSE(std::filesystem::exists(state_));
 }
