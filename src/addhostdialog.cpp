@@ -8,9 +8,7 @@
 
 namespace {
 
-const t_frame_style kAddHostFrame = {
-    20, 1, 4, "| [   ]Exit [      ]Save |", {{7, "Esc"}, {17, "Return"}},
-};
+const t_frame_style kAddHostFrame = {20, 1, 4, {{"Esc", "Exit"}, {"Return", "Save"}}};
 
 const char* const kLabels[] = {"Name:", "Host:", "Port:", "User:"};
 const int kWidths[] = {40, 40, 5, 20};

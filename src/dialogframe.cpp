@@ -10,7 +10,8 @@
 #include "text.h"
 
 DialogFrame::DialogFrame(const t_frame_style& style)
-    : style(style), startPosX(0), startPosY(0), screenWidth(0), screenHeight(0), width(0), height(0)
+    : style(style), startPosX(0), startPosY(0), screenWidth(0), screenHeight(0), width(0), height(0),
+      labelAt(0)
 {
 }
 
@@ -47,10 +48,11 @@ void DialogFrame::CalculateBounds()
     startPosX = (W - width) / 2;
 }
 
+// The frame needs a few columns of content and the room for its status
+// label; the hint bar makes do with what is left.
 bool DialogFrame::Fits() const
 {
-    const int hintEnd = 4 + static_cast<int>(std::strlen(style.hint));
-    return height - style.subRowsLess >= 1 && width - 10 >= 1 && width >= hintEnd + 1 &&
+    return height - style.subRowsLess >= 1 && width - 10 >= MIN_CONTENT_COLUMNS &&
            startPosY + height <= screenHeight && startPosX + width <= screenWidth;
 }
 
@@ -67,6 +69,7 @@ WINDOW* DialogFrame::OpenWindow()
         return nullptr;
     }
     scrn.reset(newwin(height, width, startPosY, startPosX));
+    labelAt = width - 1;
     if (scrn)
         sub.reset(derwin(scrn.get(), height - style.subRowsLess, width - 10, style.subTop, 1));
     return scrn.get();
@@ -103,20 +106,44 @@ void DialogFrame::ShowTitle()
 
 void DialogFrame::ShowHintLabel()
 {
-    if (!scrn)
-        return;
+    if (scrn)
+        DrawHints();
+}
+
+// The items of the hint bar that end before the status label, with a cell
+// of the border between the two.
+void DialogFrame::DrawHints()
+{
     WINDOW* win = scrn.get();
-    mvwprintw(win, height - 1, 4, "%s", style.hint);
-    for (const t_frame_style::Hot& hot : style.hot) {
-        if (!hot.letters)
+    const int row = height - 1;
+    const int last = labelAt - 2; // the last column the bar may take
+    int barWidth = 3;             // "|" and " |"
+    std::size_t shown = 0;
+    for (; shown < style.hints.size(); ++shown) {
+        const t_hint& hint = style.hints[shown];
+        const int item = 3 + static_cast<int>(std::strlen(hint.key) + std::strlen(hint.label)); // " [k]label"
+        if (4 + barWidth + item - 1 > last)
             break;
-        for (int i = 0; hot.letters[i]; ++i) {
-            const int column = hot.column + i;
-            if (column < width)
-                mvwaddch(win, height - 1, column,
-                         static_cast<chtype>(static_cast<unsigned char>(hot.letters[i])) | A_BOLD);
-        }
+        barWidth += item;
     }
+    if (shown == 0)
+        return;
+    int column = 4;
+    mvwaddstr(win, row, column, "|");
+    ++column;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const t_hint& hint = style.hints[i];
+        mvwaddstr(win, row, column, " [");
+        column += 2;
+        wattron(win, A_BOLD);
+        mvwaddstr(win, row, column, hint.key);
+        wattroff(win, A_BOLD);
+        column += static_cast<int>(std::strlen(hint.key));
+        mvwaddstr(win, row, column, "]");
+        waddstr(win, hint.label);
+        column += 1 + static_cast<int>(std::strlen(hint.label));
+    }
+    mvwaddstr(win, row, column, " |");
 }
 
 void DialogFrame::SetStatuslabel(const char* msg)
@@ -131,7 +158,12 @@ void DialogFrame::SetStatuslabel(const char* msg)
         return;
     shown.resize(text::FitColumns(shown, room));
     const int len = text::Width(shown);
-    mvwprintw(scrn.get(), height - 1, width - len - 8, "| %s |", shown.c_str());
+    // The border row again, then the bar as far as it goes before the label.
+    WINDOW* win = scrn.get();
+    mvwhline(win, height - 1, 1, ACS_HLINE, width - 2);
+    labelAt = width - len - 8;
+    DrawHints();
+    mvwprintw(win, height - 1, labelAt, "| %s |", shown.c_str());
 }
 
 void DialogFrame::Refresh()

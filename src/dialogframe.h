@@ -3,19 +3,27 @@
 
 #include <curses.h>
 
+#include <string>
+#include <vector>
+
 #include "keys.h"
 #include "owned.h"
+
+// One item of a hint bar, shown as [key]label with the key in bold.
+struct t_hint {
+    const char* key;
+    const char* label;
+};
 
 // What tells one dialog's frame from another's.
 struct t_frame_style {
     int spaceH;          // height margin in percent
     int subTop;          // window row where the content's subwindow starts
     int subRowsLess;     // rows of the window that the subwindow leaves out
-    const char* hint;    // hint bar, drawn from window column 4 of the bottom border
-    struct Hot {
-        int column;
-        const char* letters;
-    } hot[4];            // bold key letters inside the hint bar's brackets
+    // The hint bar on the bottom border, from window column 4, left to
+    // right; the items that do not fit before the status label are left
+    // out from the right.
+    std::vector<t_hint> hints;
 };
 
 // The frame that every dialog shares: curses mode on and off, the bounds of
@@ -27,6 +35,9 @@ class DialogFrame {
 public:
     // How long a key read waits, so that a resize is never missed for long.
     static constexpr int KEY_TIMEOUT_MS = 100;
+    // The fewest columns of content a window is drawn with: a narrow pane
+    // still gets its list.
+    static constexpr int MIN_CONTENT_COLUMNS = 10;
     static constexpr int ESCAPE_DELAY_MS = 25;
     static constexpr const char* TITLE = "Gatewrangler v0.3";
 
@@ -72,6 +83,7 @@ public:
 private:
     bool Fits() const;
     void ShowTooSmall();
+    void DrawHints();
     void EndCurses();
     void DeleteWindows();
     keys::t_key ReadOne();
@@ -83,6 +95,7 @@ private:
     int screenHeight;
     int width;
     int height;
+    int labelAt;          // window column where the status label starts
     owned::Window scrn;
     owned::Window sub;    // inside scrn, so declared after it: it goes first
 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-const t_frame_style kHelpFrame = {20, 1, 2, "| [ ]Exit |", {{7, "q"}}};
+const t_frame_style kHelpFrame = {20, 1, 2, {{"q", "Exit"}}};
 
 // Every entry shows this name before its text.
 const char kEntryName[] = "# ";

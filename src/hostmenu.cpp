@@ -16,8 +16,7 @@ constexpr std::chrono::milliseconds kGoToPause(1000);
 constexpr std::size_t kGoToDigits = 5;
 
 const t_frame_style kHostMenuFrame = {
-    15, 2, 4, "| [ ]Exit [ ]Refresh [      ]Select [ ]Help |",
-    {{7, "q"}, {15, "r"}, {26, "Return"}, {41, "h"}},
+    15, 2, 4, {{"q", "Exit"}, {"r", "Refresh"}, {"Return", "Select"}, {"h", "Help"}},
 };
 
 const char kMark[] = " * ";

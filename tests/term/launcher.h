@@ -48,6 +48,31 @@ inline Window Bounds(int rows, int cols, int heightMargin = 15)
     return {(rows - height) / 2 + 1, (cols - width) / 2, height, width};
 }
 
+// The hint bar "| [k]Label [k]Label |" as far as it fits in room cells:
+// the items that do not fit are left out from the right, and with none
+// left there is no bar.
+inline std::string HintBarBefore(const std::string& hint, int room)
+{
+    std::vector<std::string> items;
+    const std::string inner = hint.substr(2, hint.size() - 4);
+    for (size_t at = 0; at < inner.size();) {
+        size_t end = inner.find(" [", at + 1);
+        if (end == std::string::npos)
+            end = inner.size();
+        items.push_back(inner.substr(at, end - at));
+        at = end + 1;
+    }
+    std::string bar = "|";
+    size_t shown = 0;
+    for (const std::string& item : items) {
+        if (int(bar.size() + 1 + item.size() + 2) > room)
+            break;
+        bar += " " + item;
+        ++shown;
+    }
+    return shown ? bar + " |" : std::string();
+}
+
 inline bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The border of window w, its hint bar and status label, and nothing outside
@@ -66,13 +91,19 @@ inline bool FrameShown(const Terminal& t, const Window& w, const std::string& hi
     for (int r = w.top + 1; r < w.bottom(); ++r)
         if (t.At(r, w.left).text != "│" || t.At(r, w.right()).text != "│")
             return false;
-    // The label ends three cells before the corner and covers the bar where
-    // the two meet.
+    // The label ends three cells before the corner; the bar shows the items
+    // that end before it, with a cell of the border between the two.
     const int len = int(Utf8Chars(label).size());
     const int labelAt = w.left + w.width - len - 8;
-    const int barCells = std::max(0, std::min(int(hint.size()), labelAt - (w.left + 4)));
+    const std::string bar = HintBarBefore(hint, labelAt - 1 - (w.left + 4));
+    const int barCells = int(bar.size());
+    std::string between;
+    for (int c = w.left + 1; c < labelAt; ++c)
+        if (c < w.left + 4 || c >= w.left + 4 + barCells)
+            between += t.At(w.bottom(), c).text;
     if (t.Text(w.bottom(), labelAt, len + 4) != "| " + label + " |" ||
-        t.Text(w.bottom(), w.left + 4, barCells) != hint.substr(0, size_t(barCells)) ||
+        t.Text(w.bottom(), w.left + 4, barCells) != bar ||
+        between.find_first_not_of("─") != std::string::npos ||
         t.Text(w.bottom(), labelAt + len + 4, 3) != "───")
         return false;
     for (int r = 0; r < t.rows(); ++r) {
