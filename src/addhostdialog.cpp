@@ -197,9 +197,8 @@ bool AddHostDialog::Save()
         status = why;
         return false;
     }
-    if (!editing && listFull)
-        outcome = "Saved; list full";
-    frame.ShowLastStatus(outcome.empty() ? "Saved" : outcome.c_str());
+    outcome = !editing && listFull ? "Saved; list full" : "Saved";
+    frame.ShowLastStatus(outcome.c_str());
     return true;
 }
 

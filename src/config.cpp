@@ -46,7 +46,7 @@ void AppendWords(std::vector<std::string>& cmd, std::string_view field)
 
 } // namespace
 
-Config::Config() : filename(nullptr) {}
+Config::Config() : filename(nullptr), leftOut(0) {}
 
 Config::~Config()
 {
@@ -70,9 +70,6 @@ void Config::AppendList(const char* file)
 void Config::ReadConfig(Source source)
 {
     Gatewrangler::Log("Read configuration");
-    // A full list takes nothing more, so no index reaches the result codes.
-    if (hosts.size() >= MAX_HOSTS)
-        return;
     // The list never holds more than this, and pages that are never
     // written cost nothing: so it never moves while it grows.
     hosts.reserve(MAX_HOSTS);
@@ -93,7 +90,7 @@ void Config::ReadConfig(Source source)
     linereader::ForEachLine(file.text.get(), file.size, read.complete, MAX_LINE + 1,
                             [this, &number](const char* line, std::size_t kept, std::size_t length) {
                                 TakeLine(line, kept, length, number++);
-                                return hosts.size() < MAX_HOSTS;
+                                return true;
                             });
     // A file that is mostly something else keeps only its hosts' lines.
     std::size_t kept = 0;
@@ -202,6 +199,12 @@ std::vector<std::string_view> Config::Split(std::string_view str, char delimeter
 void Config::Store(std::size_t at, std::size_t whole, const std::string_view values[4], std::uint32_t number,
                    bool plain)
 {
+    // A full list takes nothing more, so no index reaches the result codes;
+    // what it leaves out is counted.
+    if (hosts.size() >= MAX_HOSTS) {
+        ++leftOut;
+        return;
+    }
     t_stored h{static_cast<std::uint32_t>(at), number, {}, 0, static_cast<std::uint8_t>(files.size() - 1), plain};
     std::size_t joined = 3;
     for (int f = 0; f < 4; ++f) {

@@ -50,6 +50,8 @@ public:
     std::vector<t_host> GetHosts();
 
     int Count() const { return static_cast<int>(hosts.size()); }
+    // Hosts the sources hold beyond the MAX_HOSTS that are listed.
+    std::size_t LeftOut() const { return leftOut; }
     t_host Host(int index) const;
     Source SourceOf(int index) const;
     // The path of the file the host was read from.
@@ -112,6 +114,7 @@ private:
     std::vector<t_stored> hosts;
     std::vector<t_file> files;
     std::vector<std::string_view> fields; // of the line being read, kept for its room
+    std::size_t leftOut;
 };
 
 #endif

@@ -87,6 +87,10 @@ void Gatewrangler::Run()
             const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
             if (sshConfig)
                 hosts.AppendSshConfig(sshFiles, sshConfigFile);
+            // Said in place of the first label, unless something else is to be.
+            if (hosts.LeftOut() > 0 && state.status.empty())
+                state.status = "List full: " + std::to_string(hosts.LeftOut()) +
+                               (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             {
@@ -156,6 +160,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     dlg.Initialize(userHostFile);
     dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), hosts.LineOf(index));
     dlg.ShowDialog();
+    state.status = dlg.Outcome();
 }
 
 void Gatewrangler::Connect(Config& hosts, int index)
@@ -189,6 +194,8 @@ t_menu_actions Gatewrangler::Actions(Config& hosts)
     };
     if (history)
         actions.recent = [this, &hosts] { return RecentOrder(hosts); };
+    if (userHostFile[0] == '\0')
+        actions.noAdd = "No user host file";
     actions.deleteHost = [this, &hosts](int index) {
         return hoststore::Delete(userHostFile, hosts.LineNumberOf(index), hosts.LineOf(index));
     };

@@ -167,6 +167,10 @@ int HostMenu::MenuKey(keys::t_key key)
             return Leave("Connecting...", host);
         break;
     case keys::Action::ADD_HOST:
+        if (!actions.noAdd.empty()) {
+            status = actions.noAdd;
+            break;
+        }
         return Leave("Add host...", RESULT_ADD_HOST);
     case keys::Action::HELP:
         return Leave("Help...", RESULT_HELP);
@@ -208,8 +212,10 @@ int HostMenu::MenuKey(keys::t_key key)
         }
         if (Confirm("Delete host " + std::to_string(host) + "? y/n")) {
             const std::string why = actions.deleteHost ? actions.deleteHost(host) : "Not deleted";
-            if (why.empty())
+            if (why.empty()) {
+                state.status = "Deleted";
                 return RESULT_REFRESH;
+            }
             status = why;
         } else if (!frame.Leaving()) {
             status = "Not deleted";

@@ -24,6 +24,8 @@ struct t_menu_actions {
     std::function<bool(int host)> editable;
     // Deletes the host's line; "" when done, else why not.
     std::function<std::string(int host)> deleteHost;
+    // Why a cannot add a host, or "" when it can.
+    std::string noAdd;
     // Opens the hosts in a new window; true when it did, and what to say.
     std::function<bool(const std::vector<int>& hosts, std::string& status)> openWindows;
 };

@@ -170,7 +170,7 @@ TEST_P(Saving, AppendsTheHostAndTheMenuListsIt)
     Send(t, c.keys);
     t.Enter();
     userLines_.push_back(c.shown);
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
     std::string want = c.before.value_or("");
     if (!want.empty() && want.back() != '\n')
         want += '\n';
@@ -279,13 +279,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"PortNotANumber", {kTab, "gw", kTab, "22a"}, {{"", "gw", "22a"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortNegative", {kTab, "gw", kTab, "-1"}, {{"", "gw", "-1"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortOfTwoWords", {kTab, "gw", kTab, "2 2"}, {{"", "gw", "2 2"}, 2, -1, "Port must be 1 to 65535"}},
-        RefuseCase{"NoUserHostFile", {"web", kTab, "gw"}, {{"web", "gw"}, 1, -1, "No user host file"},
-                   UserFile::EmptyArgument},
         RefuseCase{"PathIsAFolder", {"web", kTab, "gw"}, {{"web", "gw"}, 1, -1, "Not saved: Is a directory"},
                    UserFile::Folder},
         RefuseCase{"FolderMissing", {"web", kTab, "gw"},
                    {{"web", "gw"}, 1, -1, "Not saved: No such file or directory"}, UserFile::FolderMissing}),
     [](const auto& info) { return info.param.name; });
+
+// Without a user host file there is nowhere to add to: a says so at once,
+// before anything is typed.
+TEST_F(AddHost, NoUserHostFileSaysSoAtOnce)
+{
+    Terminal& t = OpenForm(24, 80, {hosts_, "", GW_SOURCE_DIR "/examples/help"});
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "No user host file"}), "the menu saying so"));
+    t.Type("j");
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 1}), "the menu as ever"));
+    ExpectQuits(t);
+}
 
 // A refusal leaves the input to be put right, and then Enter stores it.
 TEST_F(AddHost, RefusedThenCorrected)
@@ -300,7 +309,7 @@ TEST_F(AddHost, RefusedThenCorrected)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw", "7000"}, 2}), "the port put right"));
     t.Enter();
     userLines_.push_back("web  ->  @gw:7000");
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;7000;;\n");
     ExpectQuits(t);
 }
@@ -354,7 +363,7 @@ TEST_P(FormResized, KeepsTheTextAndTheField)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw.example", "2022", "ops"}, 2}), "the port typed on"));
     t.Enter();
     userLines_ = {"web  ->  ops@gw.example:2022"};
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), "web;gw.example;2022;ops\n");
     ExpectQuits(t);
 }

@@ -49,8 +49,8 @@ TEST_F(Edit, EnterStoresTheEditedHostInItsOwnLine)
     Send(t, {kDown, kDown, kBackspace, "2", kRight, kTab, kBackspace, kBackspace, kBackspace, "deploy"});
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "web.example", "22", "deploy"}, 3, -1, "Edit host"}), "the edits"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  deploy@web.example:22", kMineLines[1]})}),
-                          "the next menu with the change"));
+    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  deploy@web.example:22", kMineLines[1]}), 0, 0, "Saved"}),
+                          "the next menu with the change, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), "# mine\r\nweb;web.example;22;deploy\r\n\nnas;nas.local;;me");
     // The last line, which has no LF, keeps having none.
     t.Key(VTERM_KEY_END);
@@ -58,7 +58,8 @@ TEST_F(Edit, EnterStoresTheEditedHostInItsOwnLine)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"nas", "nas.local", "", "me"}, 0, -1, "Edit host"}), "the last host"));
     Send(t, {kTab, kTab, "2200"});
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  deploy@web.example:22", "nas  ->  me@nas.local:2200"})}),
+    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  deploy@web.example:22", "nas  ->  me@nas.local:2200"}), 0, 0,
+                                 "Saved"}),
                           "the menu with both changes"));
     EXPECT_EQ(ReadFile(userHosts_), "# mine\r\nweb;web.example;22;deploy\r\n\nnas;nas.local;2200;me");
     ExpectQuits(t);
@@ -124,7 +125,7 @@ TEST_P(Delete, AsksThenDeletesOrKeeps)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, Delete,
-    ::testing::Values(DeleteCase{"Yes", "y", {kMineLines[1]}, "# mine\r\n\nnas;nas.local;;me", "Ready"},
+    ::testing::Values(DeleteCase{"Yes", "y", {kMineLines[1]}, "# mine\r\n\nnas;nas.local;;me", "Deleted"},
                       DeleteCase{"No", "n", kMineLines, kMine, "Not deleted"},
                       DeleteCase{"UpperCaseIsNoYes", "Y", kMineLines, kMine, "Not deleted"},
                       DeleteCase{"Esc", "\x1b", kMineLines, kMine, "Not deleted"}),

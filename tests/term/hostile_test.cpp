@@ -113,7 +113,7 @@ TEST_F(CLocale, FormKeepsTheKeysAfterOtherBytes)
     t.Enter();
     std::vector<std::string> lines = kTwoHostLines;
     lines.push_back(MenuLine("Bro", "gw", "", ""));
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the host menu with the new host"));
     EXPECT_EQ(ReadFile(userHosts_), "Bro;gw;;;\n");
     ExpectQuits(t);
 }
@@ -392,6 +392,10 @@ TEST_F(Launcher, SavedIntoAFullList)
     EXPECT_EQ(ReadFile(userHosts_), "extra;extra.example;;;\n");
     t.Key(VTERM_KEY_END);
     ASSERT_TRUE(t.WaitFor(Shows({lines, n - 1, n - 17}), "the last host, not the new one"));
+    // Each pass says what the list leaves out.
+    Write(userHosts_, "extra;extra.example;;;\nmore;more.example;;;\n");
+    t.Type("r");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "List full: 2 hosts left out"}), "the menu, saying what is left out"));
     ExpectQuits(t);
 }
 
@@ -421,7 +425,7 @@ TEST_P(FormKeysThatAreNoText, LeaveTheFieldAsItWas)
     t.Enter();
     std::vector<std::string> lines = kTwoHostLines;
     lines.push_back(MenuLine("web-server-one", "gw", "", ""));
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the host menu with the new host"));
     EXPECT_EQ(ReadFile(userHosts_), "web-server-one;gw;;;\n");
     ExpectQuits(t);
 }

@@ -398,6 +398,24 @@ TEST(Trust, SeveralWordsOnlyFromFilesThatOthersCannotChange)
     }
 }
 
+// A full list takes no more hosts, over all files, and counts those it
+// leaves out; lines that are no hosts do not count.
+TEST(HostLimit, CountsTheHostsLeftOut)
+{
+    TempDir dir;
+    std::string many;
+    for (std::size_t i = 0; i + 2 < Config::MAX_HOSTS; ++i)
+        many += "h" + std::to_string(i) + ";10.0.0.1;22;u\n";
+    const std::string first = dir.File("hosts", many);
+    const std::string second = dir.File("more", "a;b;c;d\n# comment\nnot a host\nb;b;b;b\nc;c;c;c\nd;d;d;d\n");
+    Config config;
+    config.Initialize(first.c_str());
+    config.AppendList(second.c_str());
+    EXPECT_EQ(config.Count(), static_cast<int>(Config::MAX_HOSTS));
+    EXPECT_EQ(config.LeftOut(), 2u);
+    EXPECT_EQ(config.Host(config.Count() - 1).name, "b");
+}
+
 // Control characters never reach the screen: a tab shows as a blank, any
 // other as a stand-in; the connection command gets the bytes as they are.
 TEST(MenuLine, ControlCharactersShowAsStandIns)
