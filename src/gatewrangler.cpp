@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,11 +94,11 @@ void Gatewrangler::Run()
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
+            state.marks = MarkedHosts(hosts);
             {
                 HostMenu scrn(list, size, state, Actions(hosts));
                 const int result = scrn.ShowDialog();
-                if (result != RESULT_RESIZE)
-                    state.marks.clear();
+                KeepMarks(hosts);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
                     leave = true;
@@ -238,6 +239,58 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
     status = (chosen.size() == 1 ? "Opened window " + name
                                  : "Opened " + std::to_string(chosen.size()) + " panes") + unsaved;
     return true;
+}
+
+// A host as a mark knows it from one pass to the next: where it comes from,
+// and its line there.
+std::string Gatewrangler::MarkKey(const Config& hosts, int index) const
+{
+    return std::to_string(static_cast<int>(hosts.SourceOf(index))) + hosts.PathOf(index) + '\0' +
+           hosts.LineOf(index);
+}
+
+// The marks of the last menu, by host: the same line may stand twice in a
+// file, so each is also told by how many of the same came before it.
+void Gatewrangler::KeepMarks(const Config& hosts)
+{
+    marked.clear();
+    if (state.marks.empty())
+        return;
+    std::vector<int> sorted = state.marks;
+    std::sort(sorted.begin(), sorted.end());
+    std::unordered_map<std::string, std::size_t> seen;
+    std::size_t next = 0;
+    for (int i = 0; i < hosts.Count() && next < sorted.size(); ++i) {
+        std::string key = MarkKey(hosts, i);
+        const std::size_t occurrence = seen[key]++;
+        if (sorted[next] == i) {
+            marked.push_back(t_mark{std::move(key), occurrence});
+            ++next;
+        }
+    }
+}
+
+// The marks kept, as host indexes of this pass; those of hosts that are
+// gone are dropped.
+std::vector<int> Gatewrangler::MarkedHosts(const Config& hosts) const
+{
+    std::vector<int> indexes;
+    if (marked.empty())
+        return indexes;
+    std::unordered_map<std::string, std::vector<std::size_t>> wanted;
+    for (const t_mark& mark : marked)
+        wanted[mark.key].push_back(mark.occurrence);
+    std::unordered_map<std::string, std::size_t> seen;
+    for (int i = 0; i < hosts.Count(); ++i) {
+        const std::string key = MarkKey(hosts, i);
+        const auto it = wanted.find(key);
+        if (it == wanted.end())
+            continue;
+        const std::size_t occurrence = seen[key]++;
+        if (std::find(it->second.begin(), it->second.end(), occurrence) != it->second.end())
+            indexes.push_back(i);
+    }
+    return indexes;
 }
 
 std::string Gatewrangler::SourceOf(const Config& hosts, int index) const

@@ -56,6 +56,9 @@ private:
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);
     std::string Remember(Config& hosts, int index);
     std::string SourceOf(const Config& hosts, int index) const;
+    std::string MarkKey(const Config& hosts, int index) const;
+    void KeepMarks(const Config& hosts);
+    std::vector<int> MarkedHosts(const Config& hosts) const;
     std::vector<int> RecentOrder(const Config& hosts) const;
 
     const char* hostfile;
@@ -67,6 +70,12 @@ private:
     std::unique_ptr<History> history;
     // What carries from one menu to the next.
     t_menu_state state;
+    // The marked hosts, kept across passes by where they come from.
+    struct t_mark {
+        std::string key;
+        std::size_t occurrence; // of the same key before it
+    };
+    std::vector<t_mark> marked;
 };
 
 #endif
