@@ -338,9 +338,15 @@ int Config::CopyToCharArray(char**& result)
 
 void Config::GetSshCommandById(std::vector<std::string>& cmd, int index)
 {
+    GetCommand(Tool::SSH, cmd, index);
+}
+
+void Config::GetCommand(Tool tool, std::vector<std::string>& cmd, int index) const
+{
+    static const char* const kPrograms[] = {"ssh", "sftp", "ssh-copy-id"};
     const t_stored& h = Stored(index);
     cmd.clear();
-    cmd.emplace_back("ssh");
+    cmd.emplace_back(kPrograms[static_cast<int>(tool)]);
     const t_file& file = files.at(h.file);
     if (file.source == Source::SSH_CONFIG) {
         // The client applies its whole configuration to the alias itself.
@@ -351,19 +357,36 @@ void Config::GetSshCommandById(std::vector<std::string>& cmd, int index)
         cmd.emplace_back(FieldOf(h, NAME));
         return;
     }
-    AppendWords(cmd, FieldOf(h, HOST));
+    std::vector<std::string> host, port, user;
+    AppendWords(host, FieldOf(h, HOST));
+    AppendWords(port, FieldOf(h, PORT));
+    AppendWords(user, FieldOf(h, USER));
     // An option without a value would swallow the next argument, so an
-    // empty port or user leaves its option out and ssh uses its default.
-    std::size_t before = cmd.size();
-    cmd.emplace_back("-p");
-    AppendWords(cmd, FieldOf(h, PORT));
-    if (cmd.size() == before + 1)
-        cmd.pop_back();
-    before = cmd.size();
-    cmd.emplace_back("-l");
-    AppendWords(cmd, FieldOf(h, USER));
-    if (cmd.size() == before + 1)
-        cmd.pop_back();
+    // empty port or user leaves its option out and the tool uses its default.
+    const auto option = [&cmd](const char* name, const std::vector<std::string>& words) {
+        if (words.empty())
+            return;
+        cmd.emplace_back(name);
+        cmd.insert(cmd.end(), words.begin(), words.end());
+    };
+    if (tool == Tool::SSH) {
+        cmd.insert(cmd.end(), host.begin(), host.end());
+        option("-p", port);
+        option("-l", user);
+        return;
+    }
+    // The others take their options before the destination, and the user
+    // as an option of the client, so that no byte of it is parsed as part
+    // of a user@host.
+    option(tool == Tool::SFTP ? "-P" : "-p", port);
+    if (!user.empty()) {
+        user.front() = "User=" + user.front();
+        option("-o", user);
+    }
+    // A file transfer reads host:path, so an address with colons goes in brackets.
+    if (tool == Tool::SFTP && host.size() == 1 && host[0].find(':') != std::string::npos && host[0][0] != '[')
+        host[0] = "[" + host[0] + "]";
+    cmd.insert(cmd.end(), host.begin(), host.end());
 }
 
 std::vector<t_host> Config::GetHosts()

@@ -46,6 +46,11 @@ public:
     void AppendSshConfig(const std::vector<sshconfig::t_file>& files, const std::string& configFile);
     void CopyToVectorList(std::vector<char*>& result);
     void GetSshCommandById(std::vector<std::string>& cmd, int index);
+    // The programs a host can be reached with: the client, its file
+    // transfer and its key install. Each gets the same destination, port,
+    // user and configuration file.
+    enum class Tool : std::uint8_t { SSH, SFTP, COPY_ID };
+    void GetCommand(Tool tool, std::vector<std::string>& cmd, int index) const;
     int CopyToCharArray(char**& result);
     std::vector<t_host> GetHosts();
 

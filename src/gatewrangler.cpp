@@ -115,6 +115,12 @@ void Gatewrangler::Run()
                 case RESULT_EDIT_HOST:
                     EditHost(hosts, state.chosen);
                     break;
+                case RESULT_SFTP:
+                    Connect(hosts, state.chosen, Config::Tool::SFTP);
+                    break;
+                case RESULT_COPY_ID:
+                    Connect(hosts, state.chosen, Config::Tool::COPY_ID);
+                    break;
                 default:
                     if (size > 0)
                         Connect(hosts, result);
@@ -164,19 +170,26 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     state.status = dlg.Outcome();
 }
 
-void Gatewrangler::Connect(Config& hosts, int index)
+void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
 {
+    if (index < 0 || index >= hosts.Count())
+        return;
     const std::string refusal = hosts.Refusal(index);
     if (!refusal.empty()) {
         session::Refuse(refusal);
         return;
     }
     std::vector<std::string> cmd;
-    hosts.GetSshCommandById(cmd, index);
+    hosts.GetCommand(tool, cmd, index);
     // The history is written while the client runs, so that a history
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.
-    Action(cmd, [&] { state.status = Remember(hosts, index); });
+    const auto remember = [&] { state.status = Remember(hosts, index); };
+    if (tool == Config::Tool::SSH)
+        Action(cmd, remember);
+    else
+        session::Run(cmd, remember,
+                     tool == Config::Tool::COPY_ID ? session::Failures::ANY_STATUS : session::Failures::STATUS_255);
     // A terminal that went away while the client had it ends us now.
     if (!signals::Ending())
         signals::TerminalGone(STDIN_FILENO);

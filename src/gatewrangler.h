@@ -9,7 +9,8 @@
 #include "menustate.h"
 #include "sshconfig.h"
 
-class Config;
+#include "config.h"
+
 class History;
 
 // Host menu results. Every other value is a host index, so indexes stay
@@ -20,7 +21,10 @@ enum {
     RESULT_RESIZE = 10030,
     RESULT_ADD_HOST = 10050,
     RESULT_HELP = 10060,
-    RESULT_EDIT_HOST = 10070 // the host is the menu state's chosen one
+    // The host of these is the menu state's chosen one.
+    RESULT_EDIT_HOST = 10070,
+    RESULT_SFTP = 10080,
+    RESULT_COPY_ID = 10090
 };
 
 class Gatewrangler {
@@ -51,7 +55,7 @@ private:
     void ShowHelp();
     void AddHost(bool listFull);
     void EditHost(Config& hosts, int index);
-    void Connect(Config& hosts, int index);
+    void Connect(Config& hosts, int index, Config::Tool tool = Config::Tool::SSH);
     t_menu_actions Actions(Config& hosts);
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);
     std::string Remember(Config& hosts, int index);

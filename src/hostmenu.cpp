@@ -221,6 +221,13 @@ int HostMenu::MenuKey(keys::t_key key)
             status = "Not deleted";
         }
         break;
+    case keys::Action::SFTP:
+    case keys::Action::COPY_ID:
+        if (host < 0)
+            break;
+        state.chosen = host;
+        return action == keys::Action::SFTP ? Leave("File transfer...", RESULT_SFTP)
+                                            : Leave("Key install...", RESULT_COPY_ID);
     case keys::Action::MARK:
         if (host >= 0)
             Mark(host);

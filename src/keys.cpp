@@ -56,6 +56,8 @@ std::vector<t_binding> MakeTable()
         {D::HOST_MENU, Char(' '), A::MARK, "Space"},
         {D::HOST_MENU, Char('t'), A::WINDOW, "t"},
         {D::HOST_MENU, Char('T'), A::WINDOWS, "T"},
+        {D::HOST_MENU, Char('f'), A::SFTP, "f"},
+        {D::HOST_MENU, Char('K'), A::COPY_ID, "K"},
         {D::HOST_MENU, Char('q'), A::QUIT, "q"},
     });
     for (int digit = '0'; digit <= '9'; ++digit)

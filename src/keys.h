@@ -31,6 +31,8 @@ enum class Action {
     MARK,
     WINDOW,
     WINDOWS,
+    SFTP,
+    COPY_ID,
     GO_TO, // a digit of a host's number
     QUIT,
     // every dialog

@@ -119,7 +119,7 @@ private:
 
 } // namespace
 
-void Run(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning)
+void Run(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning, Failures failures)
 {
     std::system("clear");
     std::system("echo Connecting to server...");
@@ -135,13 +135,14 @@ void Run(const std::vector<std::string>& cmd, const std::function<void()>& while
 
     // The client's own failures (unknown host, refused, denied) end with
     // 255; keep them readable. Any other status is the remote side's.
-    const bool failed = err != 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 255);
+    const int exited = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    const bool failed = err != 0 || (failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
     if (!failed || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
         return;
     if (err != 0)
         std::fprintf(stdout, "Cannot start %s: %s\n", cmd[0].c_str(), std::strerror(err));
     else
-        std::fprintf(stdout, "Connection failed: %s exited with status 255.\n", cmd[0].c_str());
+        std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", cmd[0].c_str(), exited);
     during.Prompt();
     WaitForEnter();
 }

@@ -11,10 +11,16 @@
 // The terminal is in its normal mode throughout.
 namespace session {
 
+// Which ends of a program are its own failures, kept on the screen: the
+// client ends with 255 for its own and with the remote command's status
+// otherwise; a program that runs nothing remote fails with any other than 0.
+enum class Failures { STATUS_255, ANY_STATUS };
+
 // Runs cmd (the program first, looked up on the search path) and returns
-// when it has ended. whileRunning, when given, runs once the client has
-// started: work that must not hold the client up.
-void Run(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning = {});
+// when it has ended. whileRunning, when given, runs once the program has
+// started: work that must not hold it up.
+void Run(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning = {},
+         Failures failures = Failures::STATUS_255);
 
 // Shows text on a cleared screen until Enter: a session that does not start.
 void Refuse(const std::string& text);

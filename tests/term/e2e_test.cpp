@@ -63,6 +63,8 @@ protected:
             << "server log:\n" << sshd->Log();
     }
 
+    std::string AliasConfig(const TempDir& dir) const;
+
     std::unique_ptr<Sshd> sshd;
 };
 
@@ -96,8 +98,48 @@ TEST_F(EndToEnd, RemoteShellAndBackToTheMenu)
 TEST_F(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
 {
     TempDir dir;
+    const std::string config = AliasConfig(dir);
     const std::string port = std::to_string(sshd->port());
-    const std::string config = dir.Write("ssh_config",
+    const std::vector<std::string> lines = {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + port};
+    Terminal t(24, 80);
+    // The client on the search path as it is, without the test wrapper.
+    t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
+    t.Enter();
+    RemoteShellAndBack(t, lines);
+    if (HasFatalFailure())
+        return;
+    t.Type("q");
+    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+}
+
+// f: the real file transfer reaches the server through the same alias,
+// lists a folder there and leaves, and the menu comes back.
+TEST_F(EndToEnd, FileTransferListsAFolderAndLeaves)
+{
+    TempDir dir;
+    const std::string config = AliasConfig(dir);
+    dir.Write("shared/marker-file-42", "x");
+    const std::string port = std::to_string(sshd->port());
+    const std::vector<std::string> lines = {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + port};
+    Terminal t(24, 80);
+    t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
+    t.Type("f");
+    ASSERT_TRUE(t.WaitForText("sftp> ", 20s)) << t.Report() << "server log:\n" << sshd->Log();
+    t.Type("ls " + dir / "shared" + "\n");
+    ASSERT_TRUE(t.WaitForText("marker-file-42")) << t.Report() << "server log:\n" << sshd->Log();
+    t.Type("bye\n");
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the transfer", 20s)) << sshd->Log();
+    t.Type("q");
+    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+}
+
+// The server's alias in a client configuration of the test's own.
+std::string EndToEnd::AliasConfig(const TempDir& dir) const
+{
+    const std::string port = std::to_string(sshd->port());
+    return dir.Write("ssh_config",
         "Host gw-alias\n"
         "  HostName 127.0.0.1\n"
         "  Port " + port + "\n"
@@ -111,17 +153,6 @@ TEST_F(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
         "  BatchMode yes\n"
         "  LogLevel ERROR\n"
         "  KexAlgorithms curve25519-sha256\n", 0600);
-    const std::vector<std::string> lines = {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + port};
-    Terminal t(24, 80);
-    // The client on the search path as it is, without the test wrapper.
-    t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
-    t.Enter();
-    RemoteShellAndBack(t, lines);
-    if (HasFatalFailure())
-        return;
-    t.Type("q");
-    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ Sshd::Sshd()
         "KbdInteractiveAuthentication no\n"
         "PermitRootLogin prohibit-password\n"
         "PrintMotd no\n"
-        "PrintLastLog no\n");
+        "PrintLastLog no\n"
+        "Subsystem sftp internal-sftp\n");
     std::string clientConfig = dir_.Write("ssh_config",
         "Host *\n"
         "  HostName 127.0.0.1\n"

@@ -210,7 +210,15 @@ void FakeSsh::Set(Behaviour b)
     if (b.waitForEnter && b.showLine)
         script += "printf 'fake-ssh: read %s\\n' \"$line\"\n";
     script += "exit " + std::to_string(b.status) + "\n";
-    WriteFile(bin_ + "/ssh", script, 0755);
+    // The client's file transfer and key install are the same stand-in,
+    // which logs the name it was started by.
+    for (const char* name : {"ssh", "sftp", "ssh-copy-id"})
+        WriteFile(bin_ + "/" + name, script, 0755);
+}
+
+void FakeSsh::Remove(const std::string& name)
+{
+    std::filesystem::remove(bin_ + "/" + name);
 }
 
 EnvOverrides FakeSsh::Env() const

@@ -161,7 +161,8 @@ class FakeSsh {
 public:
     using Behaviour = FakeSshBehaviour;
     explicit FakeSsh(const TempDir& dir, Behaviour behaviour = {});
-    void Set(Behaviour behaviour);  // for the next run
+    void Set(Behaviour behaviour);  // for the next run; also as sftp and ssh-copy-id
+    void Remove(const std::string& name);  // that program is missing from then on
     EnvOverrides Env() const;       // PATH and GW_FAKE_SSH_LOG
     std::vector<std::vector<std::string>> Runs() const;
     std::vector<FakeSshSignals> Signals() const;  // one per run, as Runs()
