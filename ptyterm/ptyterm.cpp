@@ -589,6 +589,8 @@ int Terminal::OnTermProp(VTermProp prop, VTermValue* val, void* user)
 {
     if (prop == VTERM_PROP_CURSORVISIBLE)
         static_cast<Terminal*>(user)->cursorVisible_ = val->boolean;
+    else if (prop == VTERM_PROP_TITLE)
+        static_cast<Terminal*>(user)->title_ = val->string ? val->string : "";
     return 1;
 }
 

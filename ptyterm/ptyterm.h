@@ -87,6 +87,7 @@ public:
     int FindRow(const std::string& text) const;  // first row holding text, or -1
     Pos Cursor() const;
     bool CursorVisible() const { return cursorVisible_; }
+    const std::string& Title() const { return title_; }  // the window title last set
     // The screen, framed, for failure messages; with attrs a line of
     // markers under each row (R reverse, b bold, a letter per background colour).
     std::string Dump(bool attrs = false) const;
@@ -154,6 +155,7 @@ private:
     VTermScreen* screen_ = nullptr;
     VTermScreenCallbacks callbacks_{};
     bool cursorVisible_ = true;
+    std::string title_;
     int master_ = -1;
     int pidfd_ = -1;
     pid_t pid_ = -1;

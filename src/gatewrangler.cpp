@@ -179,25 +179,24 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
         session::Refuse(refusal);
         return;
     }
-    std::vector<std::string> cmd;
-    hosts.GetCommand(tool, cmd, index);
+    session::t_program program;
+    hosts.GetCommand(tool, program.argv, index);
+    program.title = program.argv[0] + " " + hosts.Host(index).name;
+    // Key install runs nothing remote: any status but 0 is its own failure.
+    if (tool == Config::Tool::COPY_ID)
+        program.failures = session::Failures::ANY_STATUS;
     // The history is written while the client runs, so that a history
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.
-    const auto remember = [&] { state.status = Remember(hosts, index); };
-    if (tool == Config::Tool::SSH)
-        Action(cmd, remember);
-    else
-        session::Run(cmd, remember,
-                     tool == Config::Tool::COPY_ID ? session::Failures::ANY_STATUS : session::Failures::STATUS_255);
+    Action(program, [&] { state.status = Remember(hosts, index); });
     // A terminal that went away while the client had it ends us now.
     if (!signals::Ending())
         signals::TerminalGone(STDIN_FILENO);
 }
 
-void Gatewrangler::Action(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning)
+void Gatewrangler::Action(const session::t_program& program, const std::function<void()>& whileRunning)
 {
-    session::Run(cmd, whileRunning);
+    session::Run(program, whileRunning);
 }
 
 t_menu_actions Gatewrangler::Actions(Config& hosts)

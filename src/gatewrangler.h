@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "menustate.h"
+#include "session.h"
 #include "sshconfig.h"
 
 #include "config.h"
@@ -35,9 +36,9 @@ public:
     // The loop of passes; it never returns: the process ends on
     // RESULT_EXIT, or with the status of a signal or a terminal gone.
     [[noreturn]] void Run();
-    // Starts the ssh client with cmd and returns when it has ended;
-    // whileRunning runs once it has started.
-    void Action(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning = {});
+    // Starts the ssh client (or another program of a session) and returns
+    // when it has ended; whileRunning runs once it has started.
+    void Action(const session::t_program& program, const std::function<void()>& whileRunning = {});
 
     void SetHostFile(const char* file);
     void SetUserHostFile(const char* file);

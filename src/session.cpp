@@ -13,6 +13,7 @@
 
 #include "process.h"
 #include "signals.h"
+#include "title.h"
 
 namespace session {
 
@@ -119,24 +120,28 @@ private:
 
 } // namespace
 
-void Run(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning, Failures failures)
+void Run(const t_program& program, const std::function<void()>& whileRunning)
 {
+    const std::vector<std::string>& cmd = program.argv;
     std::system("clear");
     std::system("echo Connecting to server...");
 
     ClientSignals during;
     int err = 0;
-    const pid_t pid = process::Start(cmd, -1, -1, -1, &err);
-    if (pid > 0 && whileRunning)
-        whileRunning();
     int status = 0;
-    if (pid > 0)
-        WaitFor(pid, &status);
+    {
+        const title::Session named(program.title);
+        const pid_t pid = process::Start(cmd, -1, -1, -1, &err);
+        if (pid > 0 && whileRunning)
+            whileRunning();
+        if (pid > 0)
+            WaitFor(pid, &status);
+    }
 
     // The client's own failures (unknown host, refused, denied) end with
     // 255; keep them readable. Any other status is the remote side's.
     const int exited = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-    const bool failed = err != 0 || (failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
+    const bool failed = err != 0 || (program.failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
     if (!failed || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
         return;
     if (err != 0)

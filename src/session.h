@@ -16,11 +16,16 @@ namespace session {
 // otherwise; a program that runs nothing remote fails with any other than 0.
 enum class Failures { STATUS_255, ANY_STATUS };
 
-// Runs cmd (the program first, looked up on the search path) and returns
-// when it has ended. whileRunning, when given, runs once the program has
-// started: work that must not hold it up.
-void Run(const std::vector<std::string>& cmd, const std::function<void()>& whileRunning = {},
-         Failures failures = Failures::STATUS_255);
+// A program to run on the terminal.
+struct t_program {
+    std::vector<std::string> argv; // the program first, looked up on the search path
+    std::string title;             // the terminal's title while it runs; "" for none
+    Failures failures = Failures::STATUS_255;
+};
+
+// Runs the program and returns when it has ended. whileRunning, when
+// given, runs once the program has started: work that must not hold it up.
+void Run(const t_program& program, const std::function<void()>& whileRunning = {});
 
 // Shows text on a cleared screen until Enter: a session that does not start.
 void Refuse(const std::string& text);

@@ -56,6 +56,7 @@ public:
     bool Contains(const std::string& text) const { return term_.Contains(text); }
     Pos Cursor() const { return term_.Cursor(); }
     bool CursorVisible() const { return term_.CursorVisible(); }
+    const std::string& Title() const { return term_.Title(); }
     std::string Dump() const { return term_.Dump(); }  // the screen, framed, for failure messages
 
     // Keys go through the emulator, which writes the terminal's own

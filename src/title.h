@@ -1,0 +1,33 @@
+#ifndef TITLE_H
+#define TITLE_H
+
+#include <string>
+
+// The terminal's title while a session runs, where the terminal has one:
+// its status line (terminfo tsl and fsl), or the title of terminals of the
+// xterm kind, whose title stack then gives the old one back. Inside tmux the
+// window of the launcher is renamed instead, where its allow-rename lets
+// programs do so, and named as before afterwards.
+namespace title {
+
+// Titles are set unless turned off (--no-title).
+void Enable(bool on);
+
+// Names the session for as long as it lives.
+class Session {
+public:
+    explicit Session(const std::string& text);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+private:
+    enum class Kind { NONE, STATUS_LINE, XTERM, TMUX } kind;
+    std::string window;        // inside tmux: the launcher's window
+    std::string oldName;       // and what it was called
+    bool automaticRename;      // and whether tmux named it by itself
+};
+
+} // namespace title
+
+#endif

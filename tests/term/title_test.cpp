@@ -1,0 +1,53 @@
+// While a session runs, the terminal's title names it, where the terminal
+// has a title; the old one comes back from the title stack afterwards.
+#include "launcher.h"
+
+using namespace gwterm;
+
+namespace {
+
+struct TitleCase {
+    std::string name;
+    std::string term;
+    std::string hosts;
+    std::string title;  // while the client runs; "" for none set
+};
+
+class Title : public Launcher, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(Title, NamesTheSessionWhileItRuns)
+{
+    const TitleCase& c = GetParam();
+    Write(hosts_, c.hosts);
+    ssh_.Set({0, "", /*waitForEnter=*/true});
+    Terminal& t = Launch(24, 80, {hosts_}, {{"TERM", c.term}});
+    ASSERT_TRUE(t.WaitForText("| Ready |"));
+    const size_t before = t.Transcript().size();
+    t.Enter();
+    ASSERT_TRUE(t.WaitForText("fake-ssh: waiting"));
+    EXPECT_EQ(t.Title(), c.title);
+    const std::string during = t.Transcript().substr(before);
+    EXPECT_EQ(during.find("\x1b]2;") != std::string::npos, !c.title.empty()) << during;
+    t.Type("\n");
+    ASSERT_TRUE(t.WaitForText("| Ready |"));
+    const std::string after = t.Transcript().substr(before);
+    if (!c.title.empty()) {
+        // Pushed before it is set, and popped once the client has ended.
+        const size_t push = after.find("\x1b[22;0t");
+        const size_t set = after.find("\x1b]2;");
+        const size_t pop = after.find("\x1b[23;0t", set);
+        EXPECT_TRUE(push < set && set != std::string::npos && pop != std::string::npos) << after;
+    }
+    ExpectQuits(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Title,
+    ::testing::Values(TitleCase{"Xterm", "xterm-256color", "web;gw.example;22;ops\n", "ssh web"},
+                      // A name is text: nothing in it ends the title's sequence.
+                      TitleCase{"ControlCharactersInTheName", "xterm-256color",
+                                "we\x07" "b\x1b\\x\x1b[31m;gw.example;22;ops\n", "ssh we?b?\\x?[31m"},
+                      TitleCase{"NoTitleToSet", "vt100", "web;gw.example;22;ops\n", ""}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
