@@ -17,6 +17,7 @@
 
 #include "addhostdialog.h"
 #include "config.h"
+#include "detailsdialog.h"
 #include "helpdialog.h"
 #include "history.h"
 #include "hostmenu.h"
@@ -115,6 +116,9 @@ void Gatewrangler::Run()
                 case RESULT_EDIT_HOST:
                     EditHost(hosts, state.chosen);
                     break;
+                case RESULT_DETAILS:
+                    ShowDetails(hosts, state.chosen);
+                    break;
                 case RESULT_SFTP:
                     Connect(hosts, state.chosen, Config::Tool::SFTP);
                     break;
@@ -168,6 +172,15 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), hosts.LineOf(index));
     dlg.ShowDialog();
     state.status = dlg.Outcome();
+}
+
+void Gatewrangler::ShowDetails(const Config& hosts, int index)
+{
+    if (index < 0 || index >= hosts.Count())
+        return;
+    DetailsDialog dlg;
+    dlg.Initialize(details::Of(hosts, index), "Host " + std::to_string(index));
+    dlg.ShowDialog();
 }
 
 void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)

@@ -25,7 +25,8 @@ enum {
     // The host of these is the menu state's chosen one.
     RESULT_EDIT_HOST = 10070,
     RESULT_SFTP = 10080,
-    RESULT_COPY_ID = 10090
+    RESULT_COPY_ID = 10090,
+    RESULT_DETAILS = 10100
 };
 
 class Gatewrangler {
@@ -56,6 +57,7 @@ private:
     void ShowHelp();
     void AddHost(bool listFull);
     void EditHost(Config& hosts, int index);
+    void ShowDetails(const Config& hosts, int index);
     void Connect(Config& hosts, int index, Config::Tool tool = Config::Tool::SSH);
     t_menu_actions Actions(Config& hosts);
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);

@@ -28,7 +28,7 @@ const char kRecentFirst[] = "Recent first";
 HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions)
     : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)),
       find(items, size), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileOrder),
-      first(0), formatted(false),
+      first(0), formatted(false), movedInFind(false),
       // The menu aligns the lines after the widest name it holds; it holds a
       // stretch of the list, so every name is as wide as the widest of all.
       nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
@@ -221,6 +221,11 @@ int HostMenu::MenuKey(keys::t_key key)
             status = "Not deleted";
         }
         break;
+    case keys::Action::DETAILS:
+        if (host < 0)
+            break;
+        state.chosen = host;
+        return Leave("Details...", RESULT_DETAILS);
     case keys::Action::SFTP:
     case keys::Action::COPY_ID:
         if (host < 0)
@@ -250,8 +255,18 @@ int HostMenu::MenuKey(keys::t_key key)
 int HostMenu::FindKey(keys::t_key key)
 {
     const keys::Action action = keys::Lookup(keys::Dialog::FIND_LINE, key);
-    if (MoveKey(action))
+    // Right after a move among the hosts found, i shows the current one's
+    // details, as it does in the menu; otherwise it is typed.
+    const bool moved = movedInFind;
+    movedInFind = false;
+    if (MoveKey(action)) {
+        movedInFind = true;
         return KEEP_GOING;
+    }
+    if (moved && keys::IsText(key) && key.value == 'i' && current_item(menu.get())) {
+        state.chosen = GetItem();
+        return Leave("Details...", RESULT_DETAILS);
+    }
     switch (action) {
     case keys::Action::CONNECT:
         if (current_item(menu.get()))

@@ -98,6 +98,7 @@ private:
     std::chrono::steady_clock::time_point goToAt; // when the last of them came
     std::size_t first;            // where the stretch starts in list
     bool formatted;               // the menu's page is set
+    bool movedInFind;             // the last key of the find line moved among the hosts found
     std::size_t nameWidth;        // of the widest number, its colon and a column for the mark
     std::vector<t_entry> stretch;                   // the hosts the menu holds, in list order
     std::vector<ITEM*> menu_items;                  // the stretch for the menu, null-terminated

@@ -58,12 +58,19 @@ std::vector<t_binding> MakeTable()
         {D::HOST_MENU, Char('T'), A::WINDOWS, "T"},
         {D::HOST_MENU, Char('f'), A::SFTP, "f"},
         {D::HOST_MENU, Char('K'), A::COPY_ID, "K"},
+        {D::HOST_MENU, Char('i'), A::DETAILS, "i"},
         {D::HOST_MENU, Char('q'), A::QUIT, "q"},
     });
     for (int digit = '0'; digit <= '9'; ++digit)
         table.push_back({D::HOST_MENU, Char(digit), A::GO_TO, "0-9"});
+    AddMoves(table, D::DETAILS, true);
+    table.insert(table.end(), {
+        {D::DETAILS, Char(ESC), A::QUIT, "Esc"},
+        {D::DETAILS, Char('q'), A::QUIT, "q"},
+        {D::DETAILS, Char('i'), A::QUIT, "i"},
+    });
     // Junk written to the terminal by others goes at this key, everywhere.
-    for (D dialog : {D::HOST_MENU, D::FIND_LINE, D::HELP, D::ADD_HOST})
+    for (D dialog : {D::HOST_MENU, D::FIND_LINE, D::HELP, D::ADD_HOST, D::DETAILS})
         table.push_back({dialog, Char(CTRL_L), A::REDRAW, "Ctrl-L"});
     // Letters are text in the find line, so only keys that are not move.
     AddMoves(table, D::FIND_LINE, false);

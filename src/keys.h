@@ -8,7 +8,7 @@
 // holds them to it.
 namespace keys {
 
-enum class Dialog { HOST_MENU, FIND_LINE, HELP, ADD_HOST, CONFIRM };
+enum class Dialog { HOST_MENU, FIND_LINE, HELP, ADD_HOST, CONFIRM, DETAILS };
 
 enum class Action {
     NONE,
@@ -33,6 +33,7 @@ enum class Action {
     WINDOWS,
     SFTP,
     COPY_ID,
+    DETAILS,
     GO_TO, // a digit of a host's number
     QUIT,
     // every dialog

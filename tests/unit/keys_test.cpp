@@ -124,6 +124,8 @@ t_place PlaceOf(keys::Dialog dialog)
         return {"HELP KEYS", "Help dialog"};
     case keys::Dialog::ADD_HOST:
         return {"ADD HOST KEYS", "Add-host dialog"};
+    case keys::Dialog::DETAILS:
+        return {"DETAILS KEYS", "Details dialog"};
     }
     return {"", ""};
 }

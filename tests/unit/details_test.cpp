@@ -1,0 +1,78 @@
+// What the details of a host say, and how they are laid out.
+#include "details.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "config.h"
+#include "files.h"
+
+namespace {
+
+using testfiles::TempDir;
+
+// Quoted as a POSIX shell needs it: what sh -c reads back is the word.
+TEST(Details, ShellQuoteGivesTheWordBack)
+{
+    const struct {
+        std::string word;
+        std::string quoted;
+    } cases[] = {
+        {"gw.example", "gw.example"},
+        {"user@host:22", "user@host:22"},
+        {"-oProxyJump=a,b", "-oProxyJump=a,b"},
+        {"", "''"},
+        {"a b", "'a b'"},
+        {"it's", "'it'\\''s'"},
+        {"$(id)", "'$(id)'"},
+        {"`x`;&|<>*?[]~#!{}\"\\", "'`x`;&|<>*?[]~#!{}\"\\'"},
+        {"Büro", "'Büro'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(details::ShellQuote(c.word), c.quoted) << c.word;
+        std::string cmd = "printf %s " + details::ShellQuote(c.word);
+        FILE* out = popen(cmd.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string back;
+        char buf[256];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;)
+            back.append(buf, n);
+        pclose(out);
+        EXPECT_EQ(back, c.word) << cmd;
+    }
+    EXPECT_EQ(details::CommandLine({"ssh", "-F", "/a b/config", "web"}), "ssh -F '/a b/config' web");
+}
+
+TEST(Details, OfAHostFileHost)
+{
+    TempDir dir;
+    const std::string file = dir.File("hosts", "# hosts\nweb;gw.example;2222;ops\nx;gw;22 23;u\n");
+    chmod(file.c_str(), 0666);
+    Config hosts;
+    hosts.Initialize(file.c_str());
+    const auto plain = details::Of(hosts, 0);
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(plain[0].value, "0: web");
+    EXPECT_EQ(plain[1].value, file + ", line 2");
+    EXPECT_EQ(plain[2].value, "ssh gw.example -p 2222 -l ops");
+    const auto refused = details::Of(hosts, 1);
+    ASSERT_EQ(refused.size(), 4u);
+    EXPECT_EQ(refused[3].label, "Refused");
+    EXPECT_EQ(refused[3].value, hosts.Refusal(1));
+}
+
+// Labels padded to one width; a long value goes on under its start, after
+// a blank where one fits, else where a character ends; control characters
+// show as stand-ins.
+TEST(Details, LayoutWrapsUnderTheValue)
+{
+    const std::vector<details::t_line> lines = {{"Host", "1: web"}, {"Command", "ssh a b aaaaaaaaaa-名前"}, {"X", "a\x1b"}};
+    EXPECT_EQ(details::Layout(lines, 20), (std::vector<std::string>{"Host:    1: web", "Command: ssh a b", "         aaaaaaaaaa-",
+                                                                    "         名前", "X:       a?"}));
+    // Two columns left: a double-width character takes a row of its own.
+    EXPECT_EQ(details::Layout({{"Command", "ssh 名前"}}, 11),
+              (std::vector<std::string>{"Command: ss", "         h", "         名", "         前"}));
+    EXPECT_EQ(details::Layout({{"Command", "名前"}}, 10), (std::vector<std::string>{"Command: 名", "         前"}));
+}
+
+}  // namespace
