@@ -141,7 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"EveryPrintableIsTyped", {"qa-db", kTab, "Quinn q!~ 7/", kTab, "h", kTab, "jkra"},
                  {{"qa-db", "Quinn q!~ 7/", "h", "jkra"}, 3}},
         FormCase{"Utf8", {"Grüße", kTab, "→x", kLeft}, {{"Grüße", "→x"}, 1, 1}},
-        FormCase{"FullFieldTakesNoMore", {kTab, kTab, "6553512"}, {{"", "", "65535"}, 2, 4}}),
+        FormCase{"FullFieldTakesNoMore", {kTab, kTab, "6553512"}, {{"", "", "65535"}, 2, 4}},
+        // Double-width characters: the cursor counts columns, and a field
+        // entered again, or End, goes on after the text.
+        FormCase{"WideBackToTheEnd", {"名前", kTab, "h", kShiftTab}, {{"名前", "h"}, 0, 4}},
+        FormCase{"WideEnd", {"名前x", kHome, kEnd, "y"}, {{"名前xy"}, 0, 6}},
+        FormCase{"WideLeftAndRight", {"名前", kLeft, "x", kRight, "y"}, {{"名x前y"}, 0, 6}}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -197,6 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "qa-db;qa.example;;quinn\n", "qa-db  ->  quinn@qa.example:"},
         SaveCase{"Utf8", kOld, {"Büro", kTab, "buero.local", kTab, kTab, "jürgen"}, "Büro;buero.local;;jürgen\n",
                  "Büro  ->  jürgen@buero.local:"},
+        // Typed where the cursor shows after double-width text, not at the field's end.
+        SaveCase{"WideCharacters", kOld, {"名前", kTab, "h.example", kShiftTab, "X"}, "名前X;h.example;;;\n",
+                 "名前X  ->  @h.example:"},
         // Enter in a field that still holds its edits.
         SaveCase{"EnterInTheNameField", kOld, {kTab, "gw", kUp, "web"}, "web;gw;;;\n", "web  ->  @gw:"},
         SaveCase{"NewFile", std::nullopt, {"web", kTab, "gw"}, "web;gw;;;\n", "web  ->  @gw:"},
