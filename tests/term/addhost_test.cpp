@@ -313,6 +313,31 @@ TEST_F(AddHost, RefusedThenCorrected)
     ExpectQuits(t);
 }
 
+// Options among the paths are options: the user host file is the second
+// path, and no file is made under an option's name.
+TEST_F(AddHost, OptionsBetweenAndAfterThePaths)
+{
+    Write(hosts_, kTwoHosts);
+    Write(userHosts_, kOld);
+    userLines_ = {kOldLine};
+    StartOptions options;
+    // Started in the test's folder, where a path taken from an option would land.
+    Terminal& t = LaunchWith(options, 24, 80,
+                             {hosts_, "--recent", userHosts_, GW_SOURCE_DIR "/examples/help", "--no-history"},
+                             {"sh", "-c", "cd " + ShellQuote(dir_.path()) + " && exec \"$0\" \"$@\""});
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Recent first"}), "the menu of both files, recent first"));
+    t.Type("a");
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
+    Send(t, {"web", kTab, "gw"});
+    t.Enter();
+    userLines_.push_back("web  ->  @gw:");
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Recent first"}), "the menu with the new host"));
+    EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;;;\n");
+    ExpectQuits(t);
+    for (const char* name : {"--recent", "--no-history"})
+        EXPECT_FALSE(std::filesystem::exists(dir_ / name)) << name;
+}
+
 // Esc stores nothing, not even a missing newline, and the next form is empty.
 TEST_F(AddHost, EscLeavesWithoutSaving)
 {
