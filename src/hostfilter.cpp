@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,19 +58,73 @@ void HostFilter::AppendLowered(std::string& out, std::string_view line)
 {
     const std::size_t at = out.size();
     out.append(line);
-    char* p = &out[at];
-    std::size_t n = line.size();
-    // Sixteen bytes at a time: every byte from A to Z gets 0x20 more.
+    char* const p = &out[at];
+    const std::size_t n = line.size();
+    // Sixteen bytes at a time: every byte from A to Z gets 0x20 more, and
+    // any byte past ASCII is noted. Lowering twice changes nothing, so the
+    // last sixteen bytes stand in for a shorter end.
     typedef unsigned char t_bytes __attribute__((vector_size(16)));
-    for (; n >= 16; n -= 16, p += 16) {
+    t_bytes beyond = {};
+    const auto lower = [&beyond](char* bytes) {
         t_bytes v;
-        std::memcpy(&v, p, 16);
+        std::memcpy(&v, bytes, 16);
         const t_bytes upper = (t_bytes)((v - (unsigned char)'A') < (unsigned char)26);
+        beyond |= v;
         v += upper & (unsigned char)0x20;
-        std::memcpy(p, &v, 16);
+        std::memcpy(bytes, &v, 16);
+    };
+    bool ascii = true;
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            lower(p + i);
+        lower(p + n - 16);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &beyond, 16);
+        ascii = ((halves[0] | halves[1]) & UINT64_C(0x8080808080808080)) == 0;
+    } else {
+        unsigned char all = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            all |= static_cast<unsigned char>(p[i]);
+            p[i] = text::LowerAscii(p[i]);
+        }
+        ascii = all < 0x80;
     }
-    for (; n > 0; --n, ++p)
-        *p = text::LowerAscii(*p);
+    if (!ascii) {
+        out.resize(at);
+        AppendFolded(out, line);
+    }
+}
+
+// A line with more than ASCII: its characters lowered by the locale, once,
+// whatever their lengths become. ASCII is lowered as in every other line,
+// whatever the locale says of it, and bytes that make no character stay.
+void HostFilter::AppendFolded(std::string& out, std::string_view line)
+{
+    std::mbstate_t state{};
+    for (std::size_t pos = 0; pos < line.size();) {
+        const char c = line[pos];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += text::LowerAscii(c);
+            ++pos;
+            continue;
+        }
+        wchar_t wc;
+        const std::size_t n = std::mbrtowc(&wc, line.data() + pos, line.size() - pos, &state);
+        if (n == 0 || n > line.size() - pos) { // invalid or cut short
+            out += c;
+            ++pos;
+            state = std::mbstate_t{};
+            continue;
+        }
+        char folded[MB_LEN_MAX];
+        std::mbstate_t back{};
+        const std::size_t m = std::wcrtomb(folded, static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc))), &back);
+        if (m == static_cast<std::size_t>(-1))
+            out.append(line, pos, n);
+        else
+            out.append(folded, m);
+        pos += n;
+    }
 }
 
 bool HostFilter::Matches(const char* line) const

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The find line's rule: a menu line matches when it contains every
-// blank-separated word of the text, ignoring ASCII case.
+// blank-separated word of the text, ignoring case: ASCII's, and beyond it
+// the locale's.
 class HostFilter {
 public:
     explicit HostFilter(const std::string& text);
@@ -30,6 +31,8 @@ public:
     // Whether a word of this one byte is in a text exactly when the byte's
     // bit is in the text's Mask, so that the text need not be searched.
     static bool ByMask(std::string_view word);
+    // The line in lower case. A line of ASCII keeps its length; in others a
+    // character's lower case may be longer or shorter than it is.
     static void AppendLowered(std::string& out, std::string_view line);
     // Where word first occurs in text at or after from, or npos.
     static std::size_t Find(std::string_view text, std::string_view word, std::size_t from = 0);
@@ -56,6 +59,8 @@ public:
     };
 
 private:
+    static void AppendFolded(std::string& out, std::string_view line);
+
     std::vector<std::string> words; // in lower case
     std::uint64_t need;             // the Mask of all the words
 };

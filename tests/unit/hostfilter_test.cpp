@@ -17,6 +17,7 @@ const std::vector<std::string> kLines = {
     "prod-web  ->  ops@gw:2222",
     "db-primary  ->  postgres@DB1.internal:2222",
     "B\xc3\xbcro  ->  j\xc3\xbcrgen@buero.local:22",
+    "\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9  ->  @\xc4\xb0zmir.example:", // Ünïcødé, İzmir
 };
 
 class Find : public ::testing::TestWithParam<FindCase> {};
@@ -72,9 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"  ->  ", kLines},
         FindCase{"web db", {}},
         FindCase{"nothing", {}},
-        // Case is folded for ASCII letters only.
+        // Case is folded beyond ASCII by the locale's rules.
         FindCase{"j\xc3\xbcrgen", {kLines[3]}},
         FindCase{"b\xc3\xbcro", {kLines[3]}},
-        FindCase{"B\xc3\x9cRO", {}}));
+        FindCase{"B\xc3\x9cRO", {kLines[3]}},
+        FindCase{"\xc3\xbcn\xc3\xaf", {kLines[4]}},                               // ünï
+        FindCase{"\xc3\x9cN\xc3\x8f" "C\xc3\x98" "D\xc3\x89", {kLines[4]}},   // ÜNÏCØDÉ
+        // İ folds to the one byte of i, on either side.
+        FindCase{"izmir", {kLines[4]}},
+        FindCase{"\xc4\xb0ZM\xc4\xb0R", {kLines[4]}},
+        FindCase{"\xc4\xb0", {kLines[2], kLines[4]}},
+        // Bytes that make no character stay as they are.
+        FindCase{"\xc3", {kLines[3], kLines[4]}}));
 
 } // namespace
