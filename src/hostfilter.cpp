@@ -131,7 +131,11 @@ bool HostFilter::Matches(const char* line) const
 {
     std::string lowered;
     AppendLowered(lowered, line);
-    return MatchesLowered(lowered);
+    for (const std::string& word : words) {
+        if (Find(lowered, word) == std::string_view::npos)
+            return false;
+    }
+    return true;
 }
 
 std::uint64_t HostFilter::Mask(std::string_view text)
@@ -145,20 +149,6 @@ std::uint64_t HostFilter::Mask(std::string_view text)
 bool HostFilter::ByMask(std::string_view word)
 {
     return word.size() == 1 && kBits[static_cast<unsigned char>(word[0])] != kShared;
-}
-
-bool HostFilter::MatchesLowered(std::string_view lowered, std::uint64_t mask) const
-{
-    return (mask & need) == need && MatchesLowered(lowered);
-}
-
-bool HostFilter::MatchesLowered(std::string_view lowered) const
-{
-    for (const std::string& word : words) {
-        if (Find(lowered, word) == std::string_view::npos)
-            return false;
-    }
-    return true;
 }
 
 std::size_t HostFilter::Find(std::string_view text, std::string_view word, std::size_t from)

@@ -13,11 +13,9 @@
 class HostFilter {
 public:
     explicit HostFilter(const std::string& text);
+    // The rule for one line. The find line keeps every line lowered, with
+    // its Mask, and looks for the words with Finders instead.
     bool Matches(const char* line) const;
-    // The same for a line already in lower case, which is quicker, and
-    // quicker still with the line's Mask: most lines lack a byte of a word.
-    bool MatchesLowered(std::string_view lowered) const;
-    bool MatchesLowered(std::string_view lowered, std::uint64_t mask) const;
 
     // The words, in lower case and in the order typed.
     const std::vector<std::string>& Words() const { return words; }

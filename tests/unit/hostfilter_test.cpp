@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "findline.h"
+
 #include <string>
 #include <vector>
 
@@ -29,12 +31,24 @@ TEST_P(Find, KeepsTheLinesHoldingEveryWord)
     for (const std::string& line : kLines) {
         if (filter.Matches(line.c_str()))
             found.push_back(line);
-        // The quick way, with the line lowered once and its mask, agrees.
-        std::string lowered;
-        HostFilter::AppendLowered(lowered, line);
-        EXPECT_EQ(filter.MatchesLowered(lowered, HostFilter::Mask(lowered)), filter.Matches(line.c_str())) << line;
     }
     EXPECT_EQ(found, GetParam().found) << "text: \"" << GetParam().text << "\"";
+
+    // The find line, with its lowered lines, masks and searches, agrees.
+    std::vector<std::string> lines = kLines;
+    std::vector<char*> pointers;
+    std::vector<int> order;
+    for (std::string& line : lines) {
+        order.push_back(static_cast<int>(pointers.size()));
+        pointers.push_back(&line[0]);
+    }
+    FindLine find(pointers.data(), static_cast<int>(pointers.size()));
+    find.Open(GetParam().text);
+    find.Narrow(order);
+    std::vector<std::string> narrowed;
+    for (const int host : find.Found())
+        narrowed.push_back(kLines[static_cast<std::size_t>(host)]);
+    EXPECT_EQ(narrowed, GetParam().found) << "text: \"" << GetParam().text << "\"";
 }
 
 // A word of one byte is found by the mask alone where ByMask says so: then
