@@ -51,6 +51,32 @@ TEST_P(Find, KeepsTheLinesHoldingEveryWord)
     EXPECT_EQ(narrowed, GetParam().found) << "text: \"" << GetParam().text << "\"";
 }
 
+// Every byte at every place of a line, short or long, is lowered alike, and
+// a character past ASCII anywhere has the whole line folded.
+TEST(HostFilter, LowersEveryPlaceOfEveryLength)
+{
+    for (std::size_t length = 1; length <= 48; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int b = 1; b < 0x80; ++b) {
+                std::string line(length, 'Q');
+                line[at] = static_cast<char>(b);
+                std::string want(length, 'q');
+                want[at] = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
+                std::string lowered;
+                HostFilter::AppendLowered(lowered, line);
+                ASSERT_EQ(lowered, want) << "byte " << b << " at " << at << " of " << length;
+            }
+            std::string line(length, 'Q');
+            line.replace(at, 1, "\xc3\x9c"); // Ü
+            std::string want(length, 'q');
+            want.replace(at, 1, "\xc3\xbc");
+            std::string lowered;
+            HostFilter::AppendLowered(lowered, line);
+            ASSERT_EQ(lowered, want) << "at " << at << " of " << length;
+        }
+    }
+}
+
 // A word of one byte is found by the mask alone where ByMask says so: then
 // no other byte of a lowered line may share its bit.
 TEST(HostFilter, OneByteWordsFoundByTheMaskAlone)
