@@ -26,8 +26,8 @@ public:
     bool Erase();
 
     // Finds the hosts of order (host indexes in the order shown) whose
-    // lines hold every word typed, in the same order; true when they are
-    // not the ones found before.
+    // lines hold every word typed, in any order, and keeps them in the
+    // order given; true when they are not the ones found before.
     bool Narrow(const std::vector<int>& order);
     const std::vector<int>& Found() const { return found; }
 
