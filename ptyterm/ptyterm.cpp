@@ -831,6 +831,10 @@ Cell Terminal::At(int row, int col) const
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
             out.text += Utf8(cell.chars[i]);
     }
+    // The emulator leaves the right half of a wide character with the
+    // attributes the cell had before; the terminal shows the left half's.
+    if (cell.chars[0] == uint32_t(-1) && col > 0)
+        vterm_screen_get_cell(screen_, VTermPos{row, col - 1}, &cell);
     out.bold = cell.attrs.bold;
     out.underline = cell.attrs.underline != 0;
     out.reverse = cell.attrs.reverse;

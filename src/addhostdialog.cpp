@@ -13,15 +13,16 @@ const t_frame_style kAddHostFrame = {20, 1, 4, {{"Esc", "Exit"}, {"Return", "Sav
 const char* const kLabels[] = {"Name:", "Host:", "Port:", "User:"};
 const int kWidths[] = {40, 40, 5, 20};
 
-// The form's request for a key that edits inside a field, or 0.
+// The form's request for a key that edits inside a field, or 0. End is
+// not among them: see ToTextEnd.
 int EditRequest(keys::Action action)
 {
     static const struct {
         keys::Action action;
         int request;
     } kEdits[] = {{keys::Action::LEFT, REQ_PREV_CHAR},      {keys::Action::RIGHT, REQ_NEXT_CHAR},
-                  {keys::Action::LINE_START, REQ_BEG_LINE}, {keys::Action::LINE_END, REQ_END_LINE},
-                  {keys::Action::ERASE, REQ_DEL_PREV},      {keys::Action::DELETE_CHAR, REQ_DEL_CHAR}};
+                  {keys::Action::LINE_START, REQ_BEG_LINE}, {keys::Action::ERASE, REQ_DEL_PREV},
+                  {keys::Action::DELETE_CHAR, REQ_DEL_CHAR}};
     for (const auto& e : kEdits) {
         if (e.action == action)
             return e.request;
@@ -114,7 +115,7 @@ void AddHostDialog::Start()
     if (posted) {
         // Back in the field the user was typing in, after its text.
         set_current_field(form.get(), fields[current]);
-        form_driver(form.get(), REQ_END_LINE);
+        ToTextEnd();
     }
 }
 
@@ -162,6 +163,9 @@ int AddHostDialog::Loop()
             case keys::Action::PREVIOUS_FIELD:
                 MoveToField(REQ_PREV_FIELD);
                 break;
+            case keys::Action::LINE_END:
+                ToTextEnd();
+                break;
             default:
                 if (const int request = EditRequest(action))
                     Drive(request);
@@ -185,7 +189,26 @@ void AddHostDialog::Drive(int request)
 void AddHostDialog::MoveToField(int request)
 {
     Drive(request);
-    Drive(REQ_END_LINE);
+    ToTextEnd();
+}
+
+// The form library's REQ_END_LINE takes a position in the field's buffer,
+// which holds a character a cell, for a column, and after double-width text
+// it finds cells it never filled: the cursor lands inside the text, or at
+// the field's last column. Moving on from the start a character at a time
+// steps over the columns each character takes.
+void AddHostDialog::ToTextEnd()
+{
+    Drive(REQ_VALIDATION);
+    const std::string typed = FieldText(current_field(form.get()));
+    Drive(REQ_BEG_LINE);
+    for (std::size_t pos = 0; pos < typed.size();) {
+        const text::t_char c = text::Next(std::string_view(typed).substr(pos));
+        // An accent shares the column of the character before it.
+        if (c.width > 0)
+            Drive(REQ_NEXT_CHAR);
+        pos += c.length;
+    }
 }
 
 bool AddHostDialog::Save()

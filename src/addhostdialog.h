@@ -48,6 +48,7 @@ private:
     bool Save();
     void Drive(int request);
     void MoveToField(int request);
+    void ToTextEnd();
     void Remember();
 
     const char* filename;

@@ -10,6 +10,7 @@ const char* const USAGE =
     "\n"
     "Lists the hosts of HOSTFILE, then those of USERHOSTFILE (\"\" for none), and\n"
     "connects to the one picked with ssh. HELPFILE is the text the help shows.\n"
+    "Options may come before, between or after the paths; after -- all are paths.\n"
     "\n"
     "  --ssh-config        also list the hosts of ~/.ssh/config and /etc/ssh/ssh_config\n"
     "  --ssh-config=FILE   also list the hosts of FILE alone, as ssh -F FILE reads it\n"
@@ -22,24 +23,26 @@ const char* const USAGE =
 t_arguments Parse(int argc, const char* const* argv)
 {
     t_arguments a;
-    int i = 1;
-    for (; i < argc; ++i) {
+    // Options may stand before, between and after the paths, as with the
+    // GNU tools: "hosts --recent" is not a user host file named --recent.
+    // After -- everything is a path.
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
+        if (!options || arg.empty() || arg[0] != '-') {
+            if (a.paths.size() < 3)
+                a.paths.push_back(arg);
+            continue;
         }
-        if (arg.empty() || arg[0] != '-')
-            break;
-        if (arg == "-h" || arg == "--help") {
+        if (arg == "--") {
+            options = false;
+        } else if (arg == "-h" || arg == "--help") {
             a.outcome = t_arguments::HELP;
             return a;
-        }
-        if (arg == "--version") {
+        } else if (arg == "--version") {
             a.outcome = t_arguments::VERSION;
             return a;
-        }
-        if (arg == "--ssh-config") {
+        } else if (arg == "--ssh-config") {
             a.sshConfig = true;
             a.sshConfigFile.clear();
         } else if (arg.compare(0, 13, "--ssh-config=") == 0 && arg.size() > 13) {
@@ -55,8 +58,6 @@ t_arguments Parse(int argc, const char* const* argv)
             return a;
         }
     }
-    for (; i < argc && a.paths.size() < 3; ++i)
-        a.paths.push_back(argv[i]);
     if (a.paths.empty() && !a.sshConfig) {
         a.outcome = t_arguments::USAGE;
         a.error = "no host file";

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// The command line: options first, then up to three paths. Free of curses.
+// The command line: options anywhere before --, and up to three paths.
+// Free of curses.
 struct t_arguments {
     enum Outcome { RUN, HELP, VERSION, USAGE } outcome = RUN;
     std::string error;              // for USAGE: what was wrong
@@ -19,7 +20,7 @@ namespace arguments {
 
 extern const char* const USAGE;
 
-// Reads argv; arguments after the third path are ignored.
+// Reads argv; paths after the third are ignored, options after it are not.
 t_arguments Parse(int argc, const char* const* argv);
 
 } // namespace arguments

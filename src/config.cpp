@@ -1,9 +1,5 @@
 #include "config.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,44 +142,17 @@ bool Config::SplitLine(std::string_view line, std::size_t whole, std::uint32_t n
 std::vector<std::string_view>& Config::Split(std::string_view str, char delimeter,
                                              std::vector<std::string_view>& items)
 {
-    const char* const s = str.data();
-    const std::size_t n = str.size();
-    std::size_t start = 0;
-#if defined(__SSE2__)
-    // The delimiters of sixteen bytes at a time; the last sixteen bytes of
-    // the text stand in for a shorter end, a copy for a shorter text.
-    const __m128i wanted = _mm_set1_epi8(delimeter);
-    const auto found = [&wanted](const char* at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    };
-    for (std::size_t i = 0; i < n; i += 16) {
-        unsigned at;
-        if (i + 16 <= n) {
-            at = found(s + i);
-        } else if (n >= 16) {
-            at = found(s + n - 16) >> (i - (n - 16));
-        } else {
-            char copy[16] = {};
-            std::memcpy(copy, s, n);
-            at = found(copy) & ((1u << n) - 1);
-        }
-        for (; at != 0; at &= at - 1) {
-            const std::size_t d = i + static_cast<std::size_t>(__builtin_ctz(at));
-            items.emplace_back(s + start, d - start);
-            start = d + 1;
-        }
+    // glibc's memchr is quicker over lines of at most 254 bytes than
+    // sixteen bytes at a time by hand.
+    const char* p = str.data();
+    const char* const end = p + str.size();
+    while (p < end) {
+        const char* d = static_cast<const char*>(std::memchr(p, delimeter, static_cast<std::size_t>(end - p)));
+        if (!d)
+            d = end;
+        items.emplace_back(p, static_cast<std::size_t>(d - p));
+        p = d + 1;
     }
-#else
-    for (std::size_t i = 0; i < n; ++i) {
-        if (s[i] == delimeter) {
-            items.emplace_back(s + start, i - start);
-            start = i + 1;
-        }
-    }
-#endif
-    if (start < n)
-        items.emplace_back(s + start, n - start);
     return items;
 }
 

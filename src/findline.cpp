@@ -1,5 +1,6 @@
 #include "findline.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 
@@ -179,17 +180,4 @@ void FindLine::KeepMatching(const HostFilter& filter, std::size_t first, bool gr
     }
     found.resize(kept);
     lastAt.resize(kept);
-}
-
-void FindLine::Draw(WINDOW* win, int width) const
-{
-    mvwhline(win, 1, 1, ' ', width - 2);
-    if (!open)
-        return;
-    static const char prompt[] = "Find: ";
-    // The text keeps clear of the border, with a column left for the cursor.
-    const int room = width - 3 - static_cast<int>(sizeof prompt - 1) - 1;
-    mvwaddstr(win, 1, 2, prompt);
-    if (room > 0)
-        waddstr(win, text.c_str() + text::TailColumns(text, room));
 }

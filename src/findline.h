@@ -1,8 +1,6 @@
 #ifndef FINDLINE_H
 #define FINDLINE_H
 
-#include <curses.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,8 +8,8 @@
 
 class HostFilter;
 
-// The find line of the host menu: what is typed, which hosts it leaves,
-// and how it shows on the row under the window's top border.
+// The find line of the host menu: what is typed and which hosts it leaves.
+// Free of curses; the host menu draws it.
 class FindLine {
 public:
     // lines: the menu line of every host, by host index; they must outlive
@@ -28,14 +26,10 @@ public:
     bool Erase();
 
     // Finds the hosts of order (host indexes in the order shown) whose
-    // lines hold every word typed, in the same order; true when they are
-    // not the ones found before.
+    // lines hold every word typed, in any order, and keeps them in the
+    // order given; true when they are not the ones found before.
     bool Narrow(const std::vector<int>& order);
     const std::vector<int>& Found() const { return found; }
-
-    // Draws the row, or blanks it when the find line is closed; the window's
-    // cursor is left where the next character goes.
-    void Draw(WINDOW* win, int width) const;
 
 private:
     void Lower();

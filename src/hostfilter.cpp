@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "simd.h"
 #include "text.h"
 
 namespace {
@@ -55,26 +55,68 @@ void HostFilter::AppendLowered(std::string& out, std::string_view line)
 {
     const std::size_t at = out.size();
     out.append(line);
-    char* p = &out[at];
-    std::size_t n = line.size();
-    // Sixteen bytes at a time: every byte from A to Z gets 0x20 more.
-    typedef unsigned char t_bytes __attribute__((vector_size(16)));
-    for (; n >= 16; n -= 16, p += 16) {
-        t_bytes v;
-        std::memcpy(&v, p, 16);
-        const t_bytes upper = (t_bytes)((v - (unsigned char)'A') < (unsigned char)26);
-        v += upper & (unsigned char)0x20;
-        std::memcpy(p, &v, 16);
+    char* const p = &out[at];
+    const std::size_t n = line.size();
+    bool beyond = false; // a byte past ASCII
+    if (n >= 16) {
+        // Lowering twice changes nothing, so the last sixteen bytes stand
+        // in for a shorter end.
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            beyond |= simd::Lower16(p + i);
+        beyond |= simd::Lower16(p + n - 16);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            beyond |= static_cast<unsigned char>(p[i]) >= 0x80;
+            p[i] = text::LowerAscii(p[i]);
+        }
     }
-    for (; n > 0; --n, ++p)
-        *p = text::LowerAscii(*p);
+    if (beyond) {
+        out.resize(at);
+        AppendFolded(out, line);
+    }
+}
+
+// A line with more than ASCII: its characters lowered by the locale, once,
+// whatever their lengths become. ASCII is lowered as in every other line,
+// whatever the locale says of it, and bytes that make no character stay.
+void HostFilter::AppendFolded(std::string& out, std::string_view line)
+{
+    std::mbstate_t state{};
+    for (std::size_t pos = 0; pos < line.size();) {
+        const char c = line[pos];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += text::LowerAscii(c);
+            ++pos;
+            continue;
+        }
+        wchar_t wc;
+        const std::size_t n = std::mbrtowc(&wc, line.data() + pos, line.size() - pos, &state);
+        if (n == 0 || n > line.size() - pos) { // invalid or cut short
+            out += c;
+            ++pos;
+            state = std::mbstate_t{};
+            continue;
+        }
+        char folded[MB_LEN_MAX];
+        std::mbstate_t back{};
+        const std::size_t m = std::wcrtomb(folded, static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc))), &back);
+        if (m == static_cast<std::size_t>(-1))
+            out.append(line, pos, n);
+        else
+            out.append(folded, m);
+        pos += n;
+    }
 }
 
 bool HostFilter::Matches(const char* line) const
 {
     std::string lowered;
     AppendLowered(lowered, line);
-    return MatchesLowered(lowered);
+    for (const std::string& word : words) {
+        if (Find(lowered, word) == std::string_view::npos)
+            return false;
+    }
+    return true;
 }
 
 std::uint64_t HostFilter::Mask(std::string_view text)
@@ -88,20 +130,6 @@ std::uint64_t HostFilter::Mask(std::string_view text)
 bool HostFilter::ByMask(std::string_view word)
 {
     return word.size() == 1 && kBits[static_cast<unsigned char>(word[0])] != kShared;
-}
-
-bool HostFilter::MatchesLowered(std::string_view lowered, std::uint64_t mask) const
-{
-    return (mask & need) == need && MatchesLowered(lowered);
-}
-
-bool HostFilter::MatchesLowered(std::string_view lowered) const
-{
-    for (const std::string& word : words) {
-        if (Find(lowered, word) == std::string_view::npos)
-            return false;
-    }
-    return true;
 }
 
 std::size_t HostFilter::Find(std::string_view text, std::string_view word, std::size_t from)
@@ -134,33 +162,25 @@ HostFilter::Finder::Finder(std::string_view word) : word(word), head{}, heads(0)
 
 std::size_t HostFilter::Finder::In(const char* text, std::size_t size, std::size_t from) const
 {
+#if GW_SIMD
     const std::size_t n = word.size();
-#if defined(__SSE2__)
-    if (n < 2 || from > size || n > size - from)
-        return Find(std::string_view(text, size), word, from);
-    const __m128i first = _mm_set1_epi8(word[0]);
-    const __m128i second = _mm_set1_epi8(word[1]);
-    const std::size_t last = size - n; // the last place the word may start
-    // Where both of the word's first bytes stand, sixteen places at once;
-    // a place past the end of the text only ever reads the padding.
-    for (std::size_t i = from; i <= last; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
-        unsigned both = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
-        while (both != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(both));
-            if (at > last)
-                return std::string_view::npos;
-            if (n == 2 || At(text + at, size - at))
-                return at;
-            both &= both - 1;
+    if (n >= 2 && from <= size && n <= size - from) {
+        const std::size_t last = size - n; // the last place the word may start
+        // Where both of the word's first bytes stand, sixteen places at
+        // once; a place past the end of the text only ever reads the padding.
+        for (std::size_t i = from; i <= last; i += 16) {
+            for (unsigned both = simd::Pairs(text + i, word[0], word[1]); both != 0; both &= both - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(both));
+                if (at > last)
+                    return std::string_view::npos;
+                if (n == 2 || At(text + at, size - at))
+                    return at;
+            }
         }
+        return std::string_view::npos;
     }
-    return std::string_view::npos;
-#else
-    return Find(std::string_view(text, size), word, from);
 #endif
+    return Find(std::string_view(text, size), word, from);
 }
 
 bool HostFilter::Finder::At(const char* text, std::size_t size) const
@@ -168,12 +188,9 @@ bool HostFilter::Finder::At(const char* text, std::size_t size) const
     const std::size_t n = word.size();
     if (n > size)
         return false;
-#if defined(__SSE2__)
+#if GW_SIMD
     // The first sixteen bytes in one comparison: the padding may be read.
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head));
-    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    if ((same & heads) != heads)
+    if ((simd::Same(text, head) & heads) != heads)
         return false;
     return n <= sizeof head || std::memcmp(text + sizeof head, word.data() + sizeof head, n - sizeof head) == 0;
 #else

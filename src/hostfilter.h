@@ -8,15 +8,14 @@
 #include <vector>
 
 // The find line's rule: a menu line matches when it contains every
-// blank-separated word of the text, ignoring ASCII case.
+// blank-separated word of the text, ignoring case: ASCII's, and beyond it
+// the locale's.
 class HostFilter {
 public:
     explicit HostFilter(const std::string& text);
+    // The rule for one line. The find line keeps every line lowered, with
+    // its Mask, and looks for the words with Finders instead.
     bool Matches(const char* line) const;
-    // The same for a line already in lower case, which is quicker, and
-    // quicker still with the line's Mask: most lines lack a byte of a word.
-    bool MatchesLowered(std::string_view lowered) const;
-    bool MatchesLowered(std::string_view lowered, std::uint64_t mask) const;
 
     // The words, in lower case and in the order typed.
     const std::vector<std::string>& Words() const { return words; }
@@ -30,6 +29,8 @@ public:
     // Whether a word of this one byte is in a text exactly when the byte's
     // bit is in the text's Mask, so that the text need not be searched.
     static bool ByMask(std::string_view word);
+    // The line in lower case. A line of ASCII keeps its length; in others a
+    // character's lower case may be longer or shorter than it is.
     static void AppendLowered(std::string& out, std::string_view line);
     // Where word first occurs in text at or after from, or npos.
     static std::size_t Find(std::string_view text, std::string_view word, std::size_t from = 0);
@@ -39,7 +40,7 @@ public:
     static constexpr std::size_t kPadding = 16;
 
     // A word made ready to be looked for in many texts: sixteen places are
-    // tried at once.
+    // tried at once where src/simd.h can, else memchr finds them.
     class Finder {
     public:
         explicit Finder(std::string_view word);
@@ -56,6 +57,8 @@ public:
     };
 
 private:
+    static void AppendFolded(std::string& out, std::string_view line);
+
     std::vector<std::string> words; // in lower case
     std::uint64_t need;             // the Mask of all the words
 };

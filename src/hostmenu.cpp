@@ -23,6 +23,21 @@ const char kMark[] = " * ";
 const char kReady[] = "Ready";
 const char kRecentFirst[] = "Recent first";
 
+// The find line on the row under the top border, or that row blank while
+// it is closed; the window's cursor is left where the next character goes.
+void DrawFindLine(WINDOW* win, int width, const FindLine& find)
+{
+    mvwhline(win, 1, 1, ' ', width - 2);
+    if (!find.IsOpen())
+        return;
+    static const char prompt[] = "Find: ";
+    // The text keeps clear of the border, with a column left for the cursor.
+    const int room = width - 3 - static_cast<int>(sizeof prompt - 1) - 1;
+    mvwaddstr(win, 1, 2, prompt);
+    if (room > 0)
+        waddstr(win, find.Text().c_str() + text::TailColumns(find.Text(), room));
+}
+
 } // namespace
 
 HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions)
@@ -579,7 +594,7 @@ void HostMenu::ShowMenu(const std::string& label)
         SetStatuslabel(label.c_str());
     }
     if (WINDOW* win = frame.Window())
-        find.Draw(win, frame.Width());
+        DrawFindLine(win, frame.Width(), find);
     frame.Refresh();
 }
 

@@ -141,7 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"EveryPrintableIsTyped", {"qa-db", kTab, "Quinn q!~ 7/", kTab, "h", kTab, "jkra"},
                  {{"qa-db", "Quinn q!~ 7/", "h", "jkra"}, 3}},
         FormCase{"Utf8", {"Grüße", kTab, "→x", kLeft}, {{"Grüße", "→x"}, 1, 1}},
-        FormCase{"FullFieldTakesNoMore", {kTab, kTab, "6553512"}, {{"", "", "65535"}, 2, 4}}),
+        FormCase{"FullFieldTakesNoMore", {kTab, kTab, "6553512"}, {{"", "", "65535"}, 2, 4}},
+        // Double-width characters: the cursor counts columns, and a field
+        // entered again, or End, goes on after the text.
+        FormCase{"WideBackToTheEnd", {"名前", kTab, "h", kShiftTab}, {{"名前", "h"}, 0, 4}},
+        FormCase{"WideEnd", {"名前x", kHome, kEnd, "y"}, {{"名前xy"}, 0, 6}},
+        FormCase{"WideLeftAndRight", {"名前", kLeft, "x", kRight, "y"}, {{"名x前y"}, 0, 6}}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -197,6 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "qa-db;qa.example;;quinn\n", "qa-db  ->  quinn@qa.example:"},
         SaveCase{"Utf8", kOld, {"Büro", kTab, "buero.local", kTab, kTab, "jürgen"}, "Büro;buero.local;;jürgen\n",
                  "Büro  ->  jürgen@buero.local:"},
+        // Typed where the cursor shows after double-width text, not at the field's end.
+        SaveCase{"WideCharacters", kOld, {"名前", kTab, "h.example", kShiftTab, "X"}, "名前X;h.example;;;\n",
+                 "名前X  ->  @h.example:"},
         // Enter in a field that still holds its edits.
         SaveCase{"EnterInTheNameField", kOld, {kTab, "gw", kUp, "web"}, "web;gw;;;\n", "web  ->  @gw:"},
         SaveCase{"NewFile", std::nullopt, {"web", kTab, "gw"}, "web;gw;;;\n", "web  ->  @gw:"},
@@ -312,6 +320,32 @@ TEST_F(AddHost, RefusedThenCorrected)
     ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;7000;;\n");
     ExpectQuits(t);
+}
+
+// Options among the paths are options: the user host file is the second
+// path, and no file is made under an option's name.
+TEST_F(AddHost, OptionsBetweenAndAfterThePaths)
+{
+    Write(hosts_, kTwoHosts);
+    Write(userHosts_, kOld);
+    userLines_ = {kOldLine};
+    StartOptions options;
+    // Started in the test's folder, where a path taken from an option would land.
+    Terminal& t = LaunchWith(options, 24, 80,
+                             {hosts_, "--recent", userHosts_, GW_SOURCE_DIR "/examples/help", "--no-history"},
+                             {"sh", "-c", "cd " + ShellQuote(dir_.path()) + " && exec \"$0\" \"$@\""});
+    // Without a history, --recent has nothing to put first.
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Ready"}), "the menu of both files, in the files' order"));
+    t.Type("a");
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
+    Send(t, {"web", kTab, "gw"});
+    t.Enter();
+    userLines_.push_back("web  ->  @gw:");
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the menu with the new host"));
+    EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;;;\n");
+    ExpectQuits(t);
+    for (const char* name : {"--recent", "--no-history"})
+        EXPECT_FALSE(std::filesystem::exists(dir_ / name)) << name;
 }
 
 // Esc stores nothing, not even a missing newline, and the next form is empty.

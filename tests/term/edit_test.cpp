@@ -79,6 +79,27 @@ TEST_F(Edit, EscLeavesTheFileUntouched)
     ExpectQuits(t);
 }
 
+// A host of double-width text is entered with the cursor after it, counted
+// in columns, and what is typed goes there.
+TEST_F(Edit, TheCursorStandsAfterWideText)
+{
+    Write(hosts_, kTwoHosts);
+    Write(userHosts_, "Büro-名前;buero.local;22;me\n");
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({Lines({"Büro-名前  ->  me@buero.local:22"})}), "the host menu"));
+    t.Key(VTERM_KEY_END);
+    t.Type("e");
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"Büro-名前", "buero.local", "22", "me"}, 0, 9, "Edit host"}),
+                          "the cursor after the name"));
+    Send(t, {"X", kTab, kShiftTab, "Y"});
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"Büro-名前XY", "buero.local", "22", "me"}, 0, 11, "Edit host"}),
+                          "the name typed on"));
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(Shows({Lines({"Büro-名前XY  ->  me@buero.local:22"}), 0, 0, "Saved"}), "the menu with the change"));
+    EXPECT_EQ(ReadFile(userHosts_), "Büro-名前XY;buero.local;22;me\n");
+    ExpectQuits(t);
+}
+
 // The add-host rules hold for an edit, and a refused one changes nothing.
 TEST_F(Edit, TheAddHostRulesHold)
 {

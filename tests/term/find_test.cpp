@@ -158,10 +158,21 @@ TEST_F(Find, LayoutAt80x24)
 // ---------------------------------------------------------------------------
 // Which hosts a text leaves, and Enter on the first of them.
 
+// Hosts whose letters are not all ASCII: find folds their case too, by the
+// locale's rules, even where a letter's folded form is shorter.
+const std::vector<Host> kAccented = {
+    {"Ünïcødé;uni.example;22;ops", "Ünïcødé  ->  ops@uni.example:22", {"ssh", "uni.example", "-p", "22", "-l", "ops"}},
+    {"Büro;buero.local;22;JÜRGEN", "Büro  ->  JÜRGEN@buero.local:22",
+     {"ssh", "buero.local", "-p", "22", "-l", "JÜRGEN"}},
+    {"İzmir;10.0.0.9;22;ops", "İzmir  ->  ops@10.0.0.9:22", {"ssh", "10.0.0.9", "-p", "22", "-l", "ops"}},
+    {"web;web.example;22;ops", "web  ->  ops@web.example:22", {"ssh", "web.example", "-p", "22", "-l", "ops"}},
+};
+
 struct NarrowCase {
     std::string name;
     std::string text;
     std::vector<int> found;
+    const std::vector<Host>* hosts = &kHosts;
 };
 
 class Narrowing : public Find, public ::testing::WithParamInterface<NarrowCase> {};
@@ -169,9 +180,10 @@ class Narrowing : public Find, public ::testing::WithParamInterface<NarrowCase> 
 TEST_P(Narrowing, ListsTheHostsThatHoldEveryWord)
 {
     const NarrowCase& c = GetParam();
-    Terminal& t = OpenFind(kHosts);
+    const std::vector<Host>& hosts = *c.hosts;
+    Terminal& t = OpenFind(hosts);
     t.Type(c.text);
-    ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), c.found, c.text}), "the hosts found"));
+    ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(hosts), c.found, c.text}), "the hosts found"));
     t.Enter();
     if (!c.found.empty()) {
         ExpectConnected(t, c.found[0]);
@@ -180,7 +192,7 @@ TEST_P(Narrowing, ListsTheHostsThatHoldEveryWord)
     // Nothing to connect to: Enter leaves the find line as it was, Esc
     // closes it and the menu works as before.
     t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(kHosts)}), "all hosts again"));
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(hosts)}), "all hosts again"));
     EXPECT_TRUE(ssh_.Runs().empty());
     t.Enter();
     ExpectConnected(t, 0);
@@ -200,7 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NarrowCase{"JKHAndR", "jk-hr", {5}},
                       NarrowCase{"NumbersKeptAcrossWidths", "b u", {4, 9, 10}},
                       NarrowCase{"NoMatch", "zzz", {}},
-                      NarrowCase{"OneWordMatchesNone", "web zzz", {}}),
+                      NarrowCase{"OneWordMatchesNone", "web zzz", {}},
+                      NarrowCase{"LowerFindsUpperBeyondAscii", "ünï", {0}, &kAccented},
+                      NarrowCase{"UpperFindsLowerBeyondAscii", "ÜNÏCØDÉ", {0}, &kAccented},
+                      NarrowCase{"MixedCaseBeyondAscii", "bÜro jürgen", {1}, &kAccented},
+                      NarrowCase{"AFoldThatIsShorter", "izmir", {2}, &kAccented},
+                      NarrowCase{"AShorterFoldTyped", "İZMİR", {2}, &kAccented}),
     [](const auto& info) { return info.param.name; });
 
 // Backspace takes back the last character and the hosts it had ruled out.

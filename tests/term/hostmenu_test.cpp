@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Concat(NumberedLines(2), NumberedLines(2, "mine"))}),
     [](const auto& info) { return info.param.name; });
 
-// Options come before the paths; what the launcher prints and its status.
+// Options and paths; what the launcher prints and its status.
 struct CliCase {
     std::string name;
     std::vector<std::string> args;
@@ -352,9 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CliCase{"LongHelp", {"--help"}, 0, kUsage, ""},
                       CliCase{"HelpAfterOptions", {"--recent", "--help"}, 0, kUsage, ""},
                       CliCase{"Version", {"--version"}, 0, "Gatewrangler v0.3\n", ""},
-                      // With a path, options are over: what follows is a path too, and
+                      // Options count after a path too; after -- all is paths, and
                       // without a terminal the launcher goes no further.
-                      CliCase{"DashAfterAPath", {"hosts", "-x"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"},
+                      CliCase{"DashAfterAPath", {"hosts", "-x"}, 2, "", "gatewrangler: unknown option -x\n"},
+                      CliCase{"DoubleDashAfterAPath", {"hosts", "--", "-x"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"},
                       CliCase{"DoubleDashEndsOptions", {"--", "-hosts"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"},
                       CliCase{"ConfigNeedsNoPath", {"--ssh-config"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"}),
     [](const auto& info) { return info.param.name; });

@@ -39,7 +39,7 @@ std::string Describe(const t_arguments& a)
 
 class Arguments : public ::testing::TestWithParam<ArgsCase> {};
 
-TEST_P(Arguments, AreReadAsOptionsThenPaths)
+TEST_P(Arguments, AreReadAsOptionsAndPaths)
 {
     std::vector<const char*> argv = {"gatewrangler"};
     argv.insert(argv.end(), GetParam().argv.begin(), GetParam().argv.end());
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgsCase{"Nothing", {}, "usage"},
         ArgsCase{"OnePath", {"hosts"}, "paths [hosts]"},
-        ArgsCase{"ThreePathsAndMore", {"h", "u", "help", "x", "-y"}, "paths [h] [u] [help]"},
+        ArgsCase{"ThreePathsAndMore", {"h", "u", "help", "x", "y"}, "paths [h] [u] [help]"},
         ArgsCase{"AnEmptyHostFile", {""}, "paths []"},
         ArgsCase{"OptionsThenPaths", {"--recent", "--no-history", "h", "u"}, "paths [h] [u] recent no-history"},
         ArgsCase{"ConfigWithoutPaths", {"--ssh-config"}, "paths ssh-config[]"},
@@ -60,7 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"AConfigFileNeedsAName", {"--ssh-config=", "h"}, "usage"},
         ArgsCase{"DoubleDashEndsOptions", {"--", "-h", "--recent"}, "paths [-h] [--recent]"},
         ArgsCase{"DoubleDashThenNothing", {"--ssh-config", "--"}, "paths ssh-config[]"},
-        ArgsCase{"OptionsEndAtTheFirstPath", {"h", "--recent"}, "paths [h] [--recent]"},
+        // Options count wherever they stand before --.
+        ArgsCase{"AnOptionAfterThePath", {"hosts", "--recent"}, "paths [hosts] recent"},
+        ArgsCase{"OptionsBetweenThePaths", {"h", "--no-history", "u", "--ssh-config=c", "help"},
+                 "paths [h] [u] [help] ssh-config[c] no-history"},
+        ArgsCase{"AnOptionAfterTheThirdPath", {"h", "u", "help", "x", "--recent"}, "paths [h] [u] [help] recent"},
+        ArgsCase{"DoubleDashAfterAPath", {"h", "--", "--recent", "-x"}, "paths [h] [--recent] [-x]"},
+        ArgsCase{"AnEmptyPathAmongOptions", {"h", "--recent", "", "help"}, "paths [h] [] [help] recent"},
+        ArgsCase{"AnUnknownOptionAfterThePaths", {"h", "u", "help", "-y"}, "usage"},
+        ArgsCase{"HelpAfterAPath", {"h", "--help"}, "help"},
         ArgsCase{"UnknownOption", {"--verbose", "h"}, "usage"},
         ArgsCase{"ALoneDash", {"-", "h"}, "usage"},
         ArgsCase{"OptionsAlone", {"--recent"}, "usage"},

@@ -27,11 +27,13 @@ std::vector<int> Expected(const std::vector<std::string>& lines, const std::vect
 
 // Lines and words of few letters, so that words overlap, repeat and
 // half-match everywhere: the narrowing that goes on from the last one must
-// still agree with a fresh search, key after key.
+// still agree with a fresh search, key after key. Some letters fold by the
+// locale, one of them to fewer bytes, and a lone byte makes no character.
 TEST(FindLine, NarrowingAsYouTypeAgreesWithAFreshSearch)
 {
     std::mt19937 random(7);
-    const std::string letters = "abAB-. \xc3\xa9";
+    const std::vector<std::string> letters = {"a", "b", "A", "B", "-", ".", " ", "i",
+                                              "\xc3\xa9", "\xc3\x89", "\xc4\xb0", "\xc3"}; // é É İ
     std::vector<std::string> lines;
     for (int i = 0; i < 300; ++i) {
         std::string line;
@@ -52,11 +54,11 @@ TEST(FindLine, NarrowingAsYouTypeAgreesWithAFreshSearch)
 
     FindLine find(pointers.data(), static_cast<int>(lines.size()));
     find.Open();
-    const std::string typed = "abAB- ";
+    const std::vector<int> typed = {'a', 'b', 'A', 'B', '-', ' ', 'i', 0xE9, 0xC9, 0x130};
     for (int step = 0; step < 3000; ++step) {
         const unsigned what = random() % 10;
         if (what < 7)
-            find.Type(static_cast<unsigned char>(typed[random() % typed.size()]));
+            find.Type(typed[random() % typed.size()]);
         else if (what < 9)
             find.Erase();
         else if (find.Text().size() > 4)
