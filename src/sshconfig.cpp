@@ -214,16 +214,19 @@ bool HasWildcard(const std::string& pattern)
 
 // A pattern names one host the client takes as a destination: no wildcard,
 // no negation, no option, and none of the bytes it refuses in a host name.
+// The client takes a user@ and an ssh:// off the destination before it
+// matches, so a pattern that holds them matches no alias typed.
 bool Listable(const std::string& pattern)
 {
-    if (pattern.empty() || pattern[0] == '!' || pattern[0] == '-')
+    if (pattern.empty() || pattern[0] == '!' || pattern[0] == '-' ||
+        pattern.compare(0, 6, "ssh://") == 0)
         return false;
     for (const char ch : pattern) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c <= ' ' || c == 0x7f)
             return false;
         switch (c) {
-        case '*': case '?':
+        case '*': case '?': case '@':
         case '\'': case '"': case '`': case '$': case '\\': case ';': case '&':
         case '<': case '>': case '|': case '(': case ')': case '{': case '}': case ',':
             return false;

@@ -133,6 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                              "Host a,b\n HostName comma\nHost \"my db\"\n HostName blank\n"}},
                  {{"ok", "", "notx", ""}, {"web", "", "notx", "7"}, {"x", "", "", ""},
                   {"a", "", "notx", ""}}},
+        // The client takes user@ and ssh:// off the destination before it
+        // matches, so such a pattern names nothing it connects to.
+        ReadCase{"PatternsWithAUserOrAUri",
+                 {{"config", "Host ops@jump ssh://gw ssh://u@gw:2 @x y@ jump gw\n User u\n"
+                             "Host ops@jump\n HostName wrong\n"}},
+                 {{"jump", "", "u", ""}, {"gw", "", "u", ""}}},
         ReadCase{"NegationExcludesTheWholeLine",
                  {{"config", "Host a b c\nHost * !b\n Port 1\nHost !c a c\n User u\n"
                              "Host !a !b\n HostName never\n"}},
