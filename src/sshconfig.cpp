@@ -2,6 +2,7 @@
 
 #include <glob.h>
 #include <pwd.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -645,6 +646,8 @@ std::vector<t_file> DefaultFiles()
 
 std::vector<t_file> OnlyFile(const std::string& path)
 {
+    if (strcasecmp(path.c_str(), "none") == 0)
+        return {};
     return {t_file{path, "~/.ssh", true}};
 }
 

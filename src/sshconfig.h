@@ -32,7 +32,8 @@ struct t_file {
 // What --ssh-config reads: ~/.ssh/config (the home folder from the password
 // database), then /etc/ssh/ssh_config.
 std::vector<t_file> DefaultFiles();
-// What --ssh-config=FILE reads: FILE alone, as ssh -F FILE does.
+// What --ssh-config=FILE reads: FILE alone, as ssh -F FILE does; for
+// "none", in any case, nothing at all.
 std::vector<t_file> OnlyFile(const std::string& path);
 
 // The entries of the files in the order the client reads them, each alias

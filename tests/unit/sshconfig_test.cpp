@@ -275,6 +275,23 @@ TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
         EXPECT_TRUE(sshconfig::Read(sshconfig::OnlyFile(p), 100).empty()) << p;
 }
 
+// For the client, -F none (in any case) means no configuration at all, not
+// a file of that name.
+TEST(SshConfigFiles, NoneIsNoFileAtAll)
+{
+    TempDir dir;
+    dir.File("none", "Host fromfile\n");
+    dir.File("NONE", "Host fromfile\n");
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(dir.path());
+    for (const char* none : {"none", "NONE", "None"}) {
+        EXPECT_TRUE(sshconfig::OnlyFile(none).empty()) << none;
+        EXPECT_TRUE(sshconfig::Read(sshconfig::OnlyFile(none), 100).empty()) << none;
+    }
+    fs::current_path(cwd);
+    EXPECT_EQ(sshconfig::OnlyFile("none.conf").size(), 1u);
+}
+
 TEST(SshConfigFiles, DefaultFilesTakeTheHomeFromThePasswordDatabase)
 {
     const passwd* pw = getpwuid(getuid());
