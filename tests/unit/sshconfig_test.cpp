@@ -192,6 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                           "Include deeper\n"},
                   {"deeper", "Port 3\nHost b\n User db\n"}},
                  {{"a", "ha", "iu", "3"}, {"b", "", "iu", "1"}, {"c", "", "uc", ""}}},
+        // Under a Match the client reads an Include as never matching, and
+        // what follows it in the top file still belongs to the Match.
+        ReadCase{"IncludeUnderAMatchAppliesNothing",
+                 {{"config", "Host a\nMatch host nomatch\n Include inc\n User carol\nHost b\n"},
+                  {"inc", "HostName fromtop\nHost a\n User bob\n Port 9\nHost c\n User cu\n"}},
+                 {{"a", "", "", ""}, {"c", "", "", ""}, {"b", "", "", ""}}},
         ReadCase{"CrLf",
                  {{"config", "Host a\r\n User ua \r\n Port 2\r\n\r\nHost b\r\n"
                              " HostName hb\f \r\n User u\r\r\n"}},
@@ -407,7 +413,7 @@ TEST(SshConfigOracle, ValuesAreWhatTheClientUses)
                                                  "bastion", "jump", "web1", "web2",
                                                  "web-canary", "db-primary", "db-replica",
                                                  "staging", "stage-db", "legacy", "Legacy-Box",
-                                                 "mail"}));
+                                                 "mail", "matched"}));
 
     const passwd* pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
