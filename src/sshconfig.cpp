@@ -30,10 +30,11 @@ const char WHITESPACE[] = " \t\r\n";
 const char TRAILING[] = " \t\r\n\f";
 
 // The keywords that matter for the menu; all others are skipped unsplit.
-enum class Key { OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT };
+enum class Key { OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT, CANONICALIZE };
 
-// The values a section may give an entry.
-enum Field { HOSTNAME_FIELD, USER_FIELD, PORT_FIELD, FIELDS };
+// The values a section may give an entry, and CanonicalizeHostname, which
+// decides whether the client reads its configuration a second time.
+enum Field { HOSTNAME_FIELD, USER_FIELD, PORT_FIELD, CANONICALIZE_FIELD, FIELDS };
 
 // Sections that never apply: under Match, or after a Host line that
 // matches nothing or could not be read.
@@ -70,7 +71,7 @@ Key Lookup(const char* keyword, std::size_t length)
         Key key;
     } kKeywords[] = {{"host", 4, Key::HOST},         {"user", 4, Key::USER},     {"port", 4, Key::PORT},
                      {"match", 5, Key::MATCH},       {"include", 7, Key::INCLUDE},
-                     {"hostname", 8, Key::HOSTNAME}};
+                     {"hostname", 8, Key::HOSTNAME}, {"canonicalizehostname", 20, Key::CANONICALIZE}};
     for (const auto& k : kKeywords) {
         if (k.length == length && SameKeyword(keyword, k.name))
             return k.key;
@@ -265,7 +266,7 @@ struct t_section {
     bool filed = false;   // among the candidates of Entries
     // The first value of each field under this line, by where it starts in
     // Reader::store; a later one in the same section can never win.
-    std::size_t value[FIELDS] = {UNSET, UNSET, UNSET};
+    std::size_t value[FIELDS] = {UNSET, UNSET, UNSET, UNSET};
 };
 
 class Reader {
@@ -295,6 +296,8 @@ private:
     bool Split(const char* s, std::size_t n);
     void List(const std::string& alias);
     bool Applies(int section, const char* alias) const;
+    struct t_name;
+    void FirstValues(const char* name, const t_name* literal, std::size_t first[FIELDS]) const;
 
     const std::size_t maxEntries;
     std::vector<t_section> sections; // [EVERY] holds the settings before any Host line
@@ -424,6 +427,9 @@ void Reader::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
         break;
     case Key::PORT:
         Setting(place, PORT_FIELD, rest, n);
+        break;
+    case Key::CANONICALIZE:
+        Setting(place, CANONICALIZE_FIELD, rest, n);
         break;
     case Key::OTHER:
         break;
@@ -589,35 +595,68 @@ bool Reader::Applies(int section, const char* alias) const
     return true;
 }
 
+// The first value of each field among the sections that apply to name, by
+// where it starts in store, or UNSET; literal holds the sections whose
+// patterns name it, if any. The value read first wins, so the order in
+// which the candidates are tried does not matter.
+void Reader::FirstValues(const char* name, const t_name* literal, std::size_t first[FIELDS]) const
+{
+    std::fill(first, first + FIELDS, UNSET);
+    const auto consider = [&](int id) {
+        const t_section& s = sections[id];
+        bool earlier = false;
+        for (int f = 0; f < FIELDS; ++f)
+            earlier = earlier || s.value[f] < first[f];
+        if (!earlier || !Applies(id, name))
+            return;
+        for (int f = 0; f < FIELDS; ++f)
+            first[f] = std::min(first[f], s.value[f]);
+    };
+    if (literal && literal->section != NEVER)
+        consider(literal->section);
+    for (int link = literal ? literal->more : NEVER; link != NEVER; link = links[link].second)
+        consider(links[link].first);
+    for (const int id : others)
+        consider(id);
+}
+
+// CanonicalizeHostname yes or always; the client takes its values in any case.
+bool Canonicalizes(const char* value)
+{
+    return strcasecmp(value, "yes") == 0 || strcasecmp(value, "true") == 0 ||
+           strcasecmp(value, "always") == 0;
+}
+
 std::vector<t_entry> Reader::Entries() const
 {
     std::vector<t_entry> entries;
     entries.reserve(aliases.size());
+    std::string host;
     for (const Names::value_type* name : aliases) {
         const std::string& alias = name->first;
-        std::size_t first[FIELDS] = {UNSET, UNSET, UNSET};
-        // The value read first among the sections that apply wins, so the
-        // order in which the candidates are tried does not matter.
-        const auto consider = [&](int id) {
-            const t_section& s = sections[id];
-            bool earlier = false;
-            for (int f = 0; f < FIELDS; ++f)
-                earlier = earlier || s.value[f] < first[f];
-            if (!earlier || !Applies(id, alias.c_str()))
-                return;
-            for (int f = 0; f < FIELDS; ++f)
-                first[f] = std::min(first[f], s.value[f]);
-        };
-        if (name->second.section != NEVER)
-            consider(name->second.section);
-        for (int link = name->second.more; link != NEVER; link = links[link].second)
-            consider(links[link].first);
-        for (const int id : others)
-            consider(id);
+        std::size_t first[FIELDS];
+        FirstValues(alias.c_str(), &name->second, first);
         t_entry entry;
         entry.alias = alias;
         if (first[HOSTNAME_FIELD] != UNSET)
             entry.hostname = ExpandHostName(store.c_str() + first[HOSTNAME_FIELD], alias);
+        // With CanonicalizeHostname the client reads everything again, the
+        // Host lines matched against the host name it has by then, in lower
+        // case. What the first pass set stays, the host name too.
+        if (first[CANONICALIZE_FIELD] != UNSET &&
+            Canonicalizes(store.c_str() + first[CANONICALIZE_FIELD]) &&
+            (first[USER_FIELD] == UNSET || first[PORT_FIELD] == UNSET)) {
+            host = entry.hostname.empty() ? alias : entry.hostname;
+            for (char& c : host)
+                c = text::LowerAscii(c);
+            const auto found = names.find(host);
+            std::size_t again[FIELDS];
+            FirstValues(host.c_str(), found == names.end() ? nullptr : &found->second, again);
+            for (const Field f : {USER_FIELD, PORT_FIELD}) {
+                if (first[f] == UNSET)
+                    first[f] = again[f];
+            }
+        }
         if (first[USER_FIELD] != UNSET)
             entry.user = store.c_str() + first[USER_FIELD];
         if (first[PORT_FIELD] != UNSET)

@@ -154,6 +154,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SettingsBeforeAnyHostApplyToAll",
                  {{"config", "Port 10\nHost a\n Port 11\n User ua\nHost b\n"}},
                  {{"a", "", "ua", "10"}, {"b", "", "", "10"}}},
+        // With CanonicalizeHostname the client reads everything again,
+        // matching Host lines against the host name in lower case; the
+        // second pass only fills what the first left unset.
+        ReadCase{"CanonicalizeHostnameReadsAgainForTheHostName",
+                 {{"config", "Host a\n HostName b\n CanonicalizeHostname yes\n"
+                             "Host k\n HostName b\n Port 1\n CanonicalizeHostname Always\n"
+                             "Host u\n HostName B\n CanonicalizeHostname true\n"
+                             "Host n\n CanonicalizeHostname no\n HostName b\n"
+                             "Host n\n CanonicalizeHostname yes\n"
+                             "Host Shouty\n CanonicalizeHostname yes\n"
+                             "Host b\n User bob\n Port 2200\n HostName elsewhere\n"
+                             "Host shouty\n User low\n"}},
+                 {{"a", "b", "bob", "2200"}, {"k", "b", "bob", "1"}, {"u", "B", "bob", "2200"},
+                  {"n", "b", "", ""}, {"Shouty", "", "low", ""}, {"b", "elsewhere", "bob", "2200"},
+                  {"shouty", "", "low", ""}}},
+        ReadCase{"CanonicalizeHostnameForEveryAlias",
+                 {{"config", "CanonicalizeHostname yes\nInclude inc\nHost x\n HostName y\n"},
+                  {"inc", "Host y\n User uy\n"}},
+                 {{"y", "", "uy", ""}, {"x", "y", "uy", ""}}},
         ReadCase{"HostNamePercent",
                  {{"config", "Host a B\n HostName %h.x%%y%r%\nHost c\n HostName %%h-%h%\n"}},
                  {{"a", "a.x%y%r%", "", ""}, {"B", "B.x%y%r%", "", ""},
@@ -410,7 +429,7 @@ TEST(SshConfigOracle, ValuesAreWhatTheClientUses)
         aliases.push_back(e.alias);
     // The fixture's own aliases, so that a reader listing nothing fails here.
     EXPECT_EQ(aliases, (std::vector<std::string>{"app1", "app2", "app3", "nas", "printer",
-                                                 "bastion", "jump", "web1", "web2",
+                                                 "db-alias", "web-alias", "plain-alias", "bastion", "jump", "web1", "web2",
                                                  "web-canary", "db-primary", "db-replica",
                                                  "staging", "stage-db", "legacy", "Legacy-Box",
                                                  "mail", "matched"}));
