@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace linereader {
 
@@ -80,7 +79,9 @@ bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& 
     if (regular && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) < CHUNK)
         chunk = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
     const std::unique_ptr<char[]> buf(new char[chunk]);
-    std::vector<char> line(keep);
+    // The kept part of a line that spans reads; it grows only as far as
+    // such a line needs, so that a keep without bound costs nothing.
+    std::string line;
     std::size_t length = 0; // of the current line so far
     std::size_t total = 0;  // bytes read from the file
     bool going = true;
@@ -107,17 +108,18 @@ bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& 
                 continue;
             }
             if (length < keep)
-                std::memcpy(line.data() + length, p, std::min(n, keep - length));
+                line.append(p, std::min(n, keep - length));
             length += n;
             if (!lf)
                 break;
-            going = take(line.data(), std::min(length, keep), length);
+            going = take(line.data(), line.size(), length);
+            line.clear();
             length = 0;
             p = lf + 1;
         }
     }
     if (going && complete && length > 0)
-        take(line.data(), std::min(length, keep), length);
+        take(line.data(), line.size(), length);
     close(fd);
     return true;
 }

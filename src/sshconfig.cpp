@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -114,21 +115,6 @@ bool QuickKeyword(const char* line, std::size_t n, Key& key, std::size_t& at)
     }
     at = i;
     return true;
-}
-
-// The start of a keyword cut off by the line limit, which may yet be one
-// that begins a section.
-bool MayBeSection(const char* keyword)
-{
-    const std::size_t n = std::strlen(keyword);
-    for (const char* word : {"host", "match"}) {
-        std::size_t i = 0;
-        while (i < n && word[i] && text::LowerAscii(keyword[i]) == word[i])
-            ++i;
-        if (i == n)
-            return true;
-    }
-    return false;
 }
 
 // Takes the next word off *s as the client takes a keyword: up to a blank,
@@ -286,8 +272,8 @@ private:
     };
 
     void ReadFile(const char* path, const t_file& file, int depth, int top);
-    bool TakeLine(t_place& place, const char* line, std::size_t kept, std::size_t length);
-    void Line(t_place& place, char* text, bool tooLong);
+    bool TakeLine(t_place& place, const char* line, std::size_t length);
+    void Line(t_place& place, char* text);
     // rest holds the n bytes of the arguments, none when n is 0.
     void Keyword(t_place& place, Key key, const char* rest, std::size_t n);
     void HostLine(t_place& place, const char* rest, std::size_t n);
@@ -318,6 +304,8 @@ private:
     std::vector<const Names::value_type*> aliases; // nodes stay where they are
     // The arguments of the current line; kept across lines for their buffers.
     std::vector<std::string> args;
+    // A line of a form that QuickKeyword leaves, to split in place.
+    std::string scratch;
     std::size_t argc = 0;
     std::size_t used = 0; // bytes of all files, held to one file's limit
     std::size_t files = 0;
@@ -330,28 +318,27 @@ void Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
         return;
     ++files;
     t_place place{&file, depth, top, top};
-    linereader::Read(path, Config::MAX_FILE_BYTES - used, Config::MAX_LINE + 1,
-                     [this, &place](const char* line, std::size_t kept, std::size_t length) {
-                         return TakeLine(place, line, kept, length);
+    // The client reads lines of any length, so all of each line is kept.
+    linereader::Read(path, Config::MAX_FILE_BYTES - used, SIZE_MAX,
+                     [this, &place](const char* line, std::size_t, std::size_t length) {
+                         return TakeLine(place, line, length);
                      });
 }
 
-bool Reader::TakeLine(t_place& place, const char* line, std::size_t kept, std::size_t length)
+bool Reader::TakeLine(t_place& place, const char* line, std::size_t n)
 {
     // Included files share the limit, so that no nesting reads more.
-    used += length + 1;
+    used += n + 1;
     if (used > Config::MAX_FILE_BYTES) {
         stopped = true;
         return false;
     }
     // A CR before the LF belongs to the line end, as in the host files.
-    if (length == kept && length > 0 && line[length - 1] == '\r')
-        --length;
-    const bool tooLong = length > Config::MAX_LINE;
-    const std::size_t n = std::min(length, kept);
+    if (n > 0 && line[n - 1] == '\r')
+        --n;
     Key key = Key::OTHER;
     std::size_t at = 0;
-    if (!tooLong && QuickKeyword(line, n, key, at)) {
+    if (QuickKeyword(line, n, key, at)) {
         if (key == Key::OTHER)
             return true;
         // What the client sees: up to a NUL byte, without the blanks at the end.
@@ -363,39 +350,28 @@ bool Reader::TakeLine(t_place& place, const char* line, std::size_t kept, std::s
         Keyword(place, key, line + at, end - at);
         return !stopped;
     }
-    char text[Config::MAX_LINE + 2];
-    std::memcpy(text, line, n);
-    text[n] = '\0'; // and a NUL byte ends the line, as for the client
-    Line(place, text, tooLong);
+    // A copy to split in place, whose NUL byte ends the line (as a NUL byte
+    // in it does for the client); its room stays for the next such line.
+    scratch.assign(line, n);
+    Line(place, &scratch[0]);
     return !stopped;
 }
 
 // The client's own split, for the lines QuickKeyword leaves: a quoted
-// keyword, a leading '=', and lines too long to use.
-void Reader::Line(t_place& place, char* text, bool tooLong)
+// keyword or a leading '='.
+void Reader::Line(t_place& place, char* line)
 {
-    if (!tooLong) {
-        std::size_t len = std::strlen(text);
-        if (len == 0)
-            return;
-        for (--len; len > 0 && std::strchr(TRAILING, text[len]); --len)
-            text[len] = '\0';
-    }
-    char* rest = text;
+    std::size_t len = std::strlen(line);
+    if (len == 0)
+        return;
+    for (--len; len > 0 && std::strchr(TRAILING, line[len]); --len)
+        line[len] = '\0';
+    char* rest = line;
     const char* keyword = Delimit(&rest);
     if (keyword && !*keyword)
         keyword = Delimit(&rest);
     if (!keyword)
         return;
-    if (tooLong) {
-        // Its settings are lost, but a section must still end here, or the
-        // settings after it would belong to the one before.
-        const bool section = rest ? Lookup(keyword) == Key::HOST || Lookup(keyword) == Key::MATCH
-                                  : MayBeSection(keyword);
-        if (section)
-            place.current = NEVER;
-        return;
-    }
     if (!*keyword || *keyword == '#')
         return;
     const Key key = Lookup(keyword);

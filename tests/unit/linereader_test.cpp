@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,23 @@ TEST(LineReader, AFifoThatNeverEndsGivesWhatCameInTime)
     close(started[0]);
     EXPECT_EQ(lines, (std::vector<std::string>{"a;b;c;d", "second"}));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// With no bound on what is kept, every line comes whole, however many reads
+// it spans; the last needs no LF.
+TEST(LineReader, KeepsLinesOfAnyLength)
+{
+    testfiles::TempDir dir;
+    const std::vector<std::string> written{std::string(200000, 'x'), "short", std::string(100000, 'y')};
+    const std::string path = dir.File("long", written[0] + "\n" + written[1] + "\n" + written[2]);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(linereader::Read(path.c_str(), 1 << 20, SIZE_MAX,
+                                 [&](const char* line, std::size_t kept, std::size_t length) {
+                                     EXPECT_EQ(kept, length);
+                                     lines.emplace_back(line, kept);
+                                     return true;
+                                 }));
+    EXPECT_EQ(lines, written);
 }
 
 TEST(LineReader, AFolderOrNothingCannotBeRead)

@@ -97,10 +97,29 @@ std::string Bytes(const char (&text)[N])
     return std::string(text, N - 1);
 }
 
-// Longer than a line may be.
+// Longer than a line of a host file may be.
 const std::string kLong(300, 'l');
-// "Host " and this make a line of exactly the longest length.
+// "Host " and this make a line of exactly the longest length of a host file.
 const std::string kFits(249, 'f');
+// Longer than one read of the line reader.
+const std::string kHuge(70000, 'h');
+
+// Twenty aliases of 18 bytes on one Host line of 384 bytes, as generated
+// configurations have them.
+std::string TwentyAliases()
+{
+    std::string line = "Host";
+    for (int i = 10; i < 30; ++i)
+        line += " gen-host-" + std::to_string(i) + ".dc1.ex";
+    return line;
+}
+std::vector<Row> TwentyRows(const std::string& user)
+{
+    std::vector<Row> rows;
+    for (int i = 10; i < 30; ++i)
+        rows.push_back({"gen-host-" + std::to_string(i) + ".dc1.ex", "", user, ""});
+    return rows;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     SshConfig, ReadConfig,
@@ -229,20 +248,27 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a", "", "u", ""}, {"b", "", "u", ""}, {"c", "", "u", ""}},
                  3},
         ReadCase{"NoRoomNoEntries", {{"config", "Host a\n"}}, {}, 0},
-        ReadCase{"TooLongHostLineEndsTheSection",
+        // The client reads lines of any length; only the menu cuts them.
+        ReadCase{"LongLinesAreRead",
                  {{"config", "Host a\n User " + kLong + "\n Port 1\nHost " + kLong +
                                  "\n Port 2\n User lu\nHost *\n User star\n"}},
-                 {{"a", "", "star", "1"}}},
-        ReadCase{"TooLongMatchLineEndsTheSection",
+                 {{"a", "", kLong, "1"}, {kLong, "", "lu", "2"}}},
+        ReadCase{"TwentyAliasesOnOneLine",
+                 {{"config", TwentyAliases() + "\n User gen\n"}},
+                 TwentyRows("gen")},
+        ReadCase{"ALineOverManyReads",
+                 {{"config", "Host " + kHuge + " tail\n User u\n"}},
+                 {{kHuge, "", "u", ""}, {"tail", "", "u", ""}}},
+        ReadCase{"LongMatchLineEndsTheSection",
                  {{"config", "Host m\nMatch host " + kLong + "\n Port 5\n"}},
                  {{"m", "", "", ""}}},
-        ReadCase{"TooLongLineCutInsideItsKeyword",
+        ReadCase{"LongBlankRunBeforeTheKeyword",
                  {{"config", "Host k\n" + std::string(260, ' ') + "Host x\n Port 6\n"}},
-                 {{"k", "", "", ""}}},
-        ReadCase{"LineLimit",
+                 {{"k", "", "", ""}, {"x", "", "", "6"}}},
+        ReadCase{"LinesPastTheHostFileLimit",
                  {{"config", "Host " + kFits + "\nHost " + kFits + "g\nHost c" +
                                  kFits.substr(1) + "\r\n"}},
-                 {{kFits, "", "", ""}, {"c" + kFits.substr(1), "", "", ""}}},
+                 {{kFits, "", "", ""}, {kFits + "g", "", "", ""}, {"c" + kFits.substr(1), "", "", ""}}},
         ReadCase{"MissingFile", {}, {}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
@@ -428,11 +454,15 @@ TEST(SshConfigOracle, ValuesAreWhatTheClientUses)
     for (const t_entry& e : entries)
         aliases.push_back(e.alias);
     // The fixture's own aliases, so that a reader listing nothing fails here.
-    EXPECT_EQ(aliases, (std::vector<std::string>{"app1", "app2", "app3", "nas", "printer",
-                                                 "db-alias", "web-alias", "plain-alias", "bastion", "jump", "web1", "web2",
-                                                 "web-canary", "db-primary", "db-replica",
-                                                 "staging", "stage-db", "legacy", "Legacy-Box",
-                                                 "mail", "matched"}));
+    std::vector<std::string> expected{"app1", "app2", "app3", "nas", "printer", "db-alias",
+                                      "web-alias", "plain-alias", "bastion", "jump"};
+    // Fourteen on one line of 256 bytes.
+    for (int i = 1; i <= 14; ++i)
+        expected.push_back((i < 10 ? "rack-a-0" : "rack-a-") + std::to_string(i) + ".example");
+    for (const char* alias : {"web1", "web2", "web-canary", "db-primary", "db-replica", "staging",
+                              "stage-db", "legacy", "Legacy-Box", "mail", "matched"})
+        expected.push_back(alias);
+    EXPECT_EQ(aliases, expected);
 
     const passwd* pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
