@@ -257,7 +257,10 @@ struct t_section {
 
 class Reader {
 public:
-    explicit Reader(std::size_t room) : maxEntries(room), sections(1) {}
+    explicit Reader(std::size_t room)
+        : maxEntries(room), sections(1), pass(linereader::Pass(Config::MAX_FILE_BYTES))
+    {
+    }
 
     void ReadTop(const t_file& file) { ReadFile(file.path.c_str(), file, 0, EVERY); }
     std::vector<t_entry> Entries() const;
@@ -307,7 +310,9 @@ private:
     // A line of a form that QuickKeyword leaves, to split in place.
     std::string scratch;
     std::size_t argc = 0;
-    std::size_t used = 0; // bytes of all files, held to one file's limit
+    // The bytes of all files, held to one file's limit, and one deadline
+    // for all that are not regular files.
+    linereader::t_pass pass;
     std::size_t files = 0;
     bool stopped = false;
 };
@@ -318,21 +323,20 @@ void Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
         return;
     ++files;
     t_place place{&file, depth, top, top};
-    // The client reads lines of any length, so all of each line is kept.
-    linereader::Read(path, Config::MAX_FILE_BYTES - used, SIZE_MAX,
-                     [this, &place](const char* line, std::size_t, std::size_t length) {
+    // The client reads lines of any length, so all of each line is kept. A
+    // top file may be a FIFO, but an Include of anything that is not a
+    // regular file is skipped, so that none holds the pass.
+    linereader::Read(path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
+                     SIZE_MAX, [this, &place](const char* line, std::size_t, std::size_t length) {
                          return TakeLine(place, line, length);
                      });
+    // Included files share the bytes, so that no nesting reads more.
+    if (pass.stopped || pass.bytes == 0)
+        stopped = true;
 }
 
 bool Reader::TakeLine(t_place& place, const char* line, std::size_t n)
 {
-    // Included files share the limit, so that no nesting reads more.
-    used += n + 1;
-    if (used > Config::MAX_FILE_BYTES) {
-        stopped = true;
-        return false;
-    }
     // A CR before the LF belongs to the line end, as in the host files.
     if (n > 0 && line[n - 1] == '\r')
         --n;

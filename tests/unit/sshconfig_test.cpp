@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "files.h"
+#include "linereader.h"
 
 namespace {
 
@@ -324,6 +326,83 @@ TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
     }
     for (const std::string& p : paths)
         EXPECT_TRUE(sshconfig::Read(sshconfig::OnlyFile(p), 100).empty()) << p;
+}
+
+// An Include of anything but a regular file is skipped, so that none holds
+// the pass (a FIFO whose writer sends nothing, a device that never ends);
+// a link to a regular file is read. A top file may still be a FIFO.
+TEST(SshConfigFiles, IncludesOfWhatIsNoRegularFileAreSkipped)
+{
+    TempDir dir;
+    // FIFOs that hold a line and are held open for writing, so that a
+    // reader would wait for more.
+    std::vector<int> held;
+    for (const char* name : {"fifo", "top"}) {
+        const std::string fifo = dir / name;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        held.push_back(open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+        ASSERT_GE(held.back(), 0);
+        const std::string bytes = "Host from" + std::string(name) + "\n";
+        ASSERT_EQ(write(held.back(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    const std::string real = dir.File("real", "Host vialink\n");
+    ASSERT_EQ(symlink(real.c_str(), (dir / "link").c_str()), 0);
+    const std::string config =
+        dir.File("config", "Include fifo /dev/zero /dev/null link\nHost a\n User ua\n");
+    EXPECT_EQ(Rows(sshconfig::Read({t_file{config, dir.path(), true}}, 100)),
+              (std::vector<Row>{{"vialink", "", "", ""}, {"a", "", "ua", ""}}));
+
+    EXPECT_EQ(Rows(sshconfig::Read({t_file{dir / "top", dir.path(), true}}, 100)),
+              (std::vector<Row>{{"fromtop", "", "", ""}}));
+    for (const int fd : held)
+        close(fd);
+}
+
+// The FIFO that a stop below looks at.
+int gHeld = -1;
+
+// A stop, as a signal that ends the program makes one, ends the read of
+// every file at once: here it comes once the FIFO, the first top file, has
+// given all it holds and the read would wait for more.
+TEST(SshConfigFiles, AStopEndsTheReadOfEveryFile)
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    gHeld = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(gHeld, 0);
+    const char bytes[] = "Host one\n";
+    ASSERT_EQ(write(gHeld, bytes, sizeof bytes - 1), ssize_t(sizeof bytes - 1));
+    const std::string fifo2 = dir / "fifo2";
+    ASSERT_EQ(mkfifo(fifo2.c_str(), 0600), 0);
+    const int held2 = open(fifo2.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held2, 0);
+    const std::string regular = dir.File("regular", "Host three\n");
+    linereader::SetStop([] {
+        int left = -1;
+        return ioctl(gHeld, FIONREAD, &left) == 0 && left == 0;
+    });
+    const auto entries = sshconfig::Read(
+        {t_file{fifo, dir.path(), true}, t_file{fifo2, dir.path(), true}, t_file{regular, dir.path(), true}},
+        100);
+    linereader::SetStop(nullptr);
+    close(held2);
+    close(gHeld);
+    EXPECT_EQ(Rows(entries), (std::vector<Row>{{"one", "", "", ""}}));
+}
+
+// All bytes read count against the bound of the pass as they come, the
+// part of a line without an LF too: links to one file of more than the
+// bound end the pass in the first.
+TEST(SshConfigFiles, EveryByteReadCountsAgainstTheBound)
+{
+    TempDir dir;
+    dir.File("big", std::string(16u << 20, 'x') + "y");
+    ASSERT_EQ(symlink("big", (dir / "big2").c_str()), 0);
+    const std::string config =
+        dir.File("config", "Host before\nInclude big big2 big\nHost after\n");
+    EXPECT_EQ(Rows(sshconfig::Read({t_file{config, dir.path(), true}}, 100)),
+              (std::vector<Row>{{"before", "", "", ""}}));
 }
 
 // For the client, -F none (in any case) means no configuration at all, not
