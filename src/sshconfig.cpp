@@ -276,7 +276,7 @@ private:
 
     void ReadFile(const char* path, const t_file& file, int depth, int top);
     bool TakeLine(t_place& place, const char* line, std::size_t length);
-    void Line(t_place& place, char* text);
+    void Line(t_place& place, char* line);
     // rest holds the n bytes of the arguments, none when n is 0.
     void Keyword(t_place& place, Key key, const char* rest, std::size_t n);
     void HostLine(t_place& place, const char* rest, std::size_t n);
@@ -330,7 +330,8 @@ void Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
                      SIZE_MAX, [this, &place](const char* line, std::size_t, std::size_t length) {
                          return TakeLine(place, line, length);
                      });
-    // Included files share the bytes, so that no nesting reads more.
+    // Included files share the bytes, so that no nesting reads more; once
+    // they are spent, or a stop came, nothing more is read.
     if (pass.stopped || pass.bytes == 0)
         stopped = true;
 }
