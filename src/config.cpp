@@ -217,7 +217,9 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
     std::string text;
     std::vector<std::array<std::string_view, 4>> values;
     for (const sshconfig::t_entry& e : entries) {
-        std::array<std::string_view, 4> v = {e.alias, e.hostname, e.port, e.user};
+        // Without a HostName the client connects to the alias itself.
+        std::array<std::string_view, 4> v = {e.alias, e.hostname.empty() ? e.alias : e.hostname, e.port,
+                                             e.user};
         for (std::string_view& field : v) {
             field = field.substr(0, MAX_FIELD);
             text += field;

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -29,10 +30,35 @@ using Take = std::function<bool(const char* line, std::size_t kept, std::size_t 
 
 // Reads at most maxBytes of the file at path; false when it cannot be
 // opened or is a folder. The last line needs no LF, but a line cut off by
-// the byte limit, the time limit or a read error is not passed on: it is
-// not the whole line. source, when given, learns what the file is.
+// the byte limit, the time limit, a stop or a read error is not passed on:
+// it is not the whole line. source, when given, learns what the file is.
 bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
           t_source* source = nullptr);
+
+// The bounds of a reader that reads many files in one pass: the bytes it
+// may still read, which every read takes off as it reads them, and one
+// deadline for waiting on all of its files that are not regular files.
+// stopped tells that a stop ended a read.
+struct t_pass {
+    std::size_t bytes;
+    std::chrono::steady_clock::time_point deadline;
+    bool stopped = false;
+};
+// A pass of at most maxBytes that waits NON_REGULAR_MS from now at most.
+t_pass Pass(std::size_t maxBytes);
+
+// What a file must be to be read.
+enum class Accept { ANY, REGULAR };
+
+// Reads the file at path as Read above does, within the bounds of pass.
+// With Accept::REGULAR anything but a regular file is not even opened, and
+// is not read (false).
+bool Read(const char* path, t_pass& pass, Accept accept, std::size_t keep, const Take& take);
+
+// Once, at start: stop says that the program is to end, and then every
+// read ends at once. It is asked before each file and each wait, and after
+// a wait or a read that a signal cut short; it must be safe to ask then.
+void SetStop(bool (*stop)());
 
 // At most maxBytes of the file at path, for a reader that keeps the bytes:
 // data holds size of them. opened is false as for Read; complete is false

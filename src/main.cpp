@@ -10,6 +10,7 @@
 #include "arguments.h"
 #include "gatewrangler.h"
 #include "history.h"
+#include "linereader.h"
 #include "signals.h"
 
 namespace {
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
     if (!TerminalUsable())
         return 1;
     signals::Install();
+    // A signal that ends the program ends the reading of its files at once.
+    linereader::SetStop([] { return signals::Ending() != 0; });
 
     static const std::string help = DefaultHelpFile();
     static const t_arguments kept = args;

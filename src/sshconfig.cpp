@@ -2,9 +2,11 @@
 
 #include <glob.h>
 #include <pwd.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -29,10 +31,11 @@ const char WHITESPACE[] = " \t\r\n";
 const char TRAILING[] = " \t\r\n\f";
 
 // The keywords that matter for the menu; all others are skipped unsplit.
-enum class Key { OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT };
+enum class Key { OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT, CANONICALIZE };
 
-// The values a section may give an entry.
-enum Field { HOSTNAME_FIELD, USER_FIELD, PORT_FIELD, FIELDS };
+// The values a section may give an entry, and CanonicalizeHostname, which
+// decides whether the client reads its configuration a second time.
+enum Field { HOSTNAME_FIELD, USER_FIELD, PORT_FIELD, CANONICALIZE_FIELD, FIELDS };
 
 // Sections that never apply: under Match, or after a Host line that
 // matches nothing or could not be read.
@@ -69,7 +72,7 @@ Key Lookup(const char* keyword, std::size_t length)
         Key key;
     } kKeywords[] = {{"host", 4, Key::HOST},         {"user", 4, Key::USER},     {"port", 4, Key::PORT},
                      {"match", 5, Key::MATCH},       {"include", 7, Key::INCLUDE},
-                     {"hostname", 8, Key::HOSTNAME}};
+                     {"hostname", 8, Key::HOSTNAME}, {"canonicalizehostname", 20, Key::CANONICALIZE}};
     for (const auto& k : kKeywords) {
         if (k.length == length && SameKeyword(keyword, k.name))
             return k.key;
@@ -112,21 +115,6 @@ bool QuickKeyword(const char* line, std::size_t n, Key& key, std::size_t& at)
     }
     at = i;
     return true;
-}
-
-// The start of a keyword cut off by the line limit, which may yet be one
-// that begins a section.
-bool MayBeSection(const char* keyword)
-{
-    const std::size_t n = std::strlen(keyword);
-    for (const char* word : {"host", "match"}) {
-        std::size_t i = 0;
-        while (i < n && word[i] && text::LowerAscii(keyword[i]) == word[i])
-            ++i;
-        if (i == n)
-            return true;
-    }
-    return false;
 }
 
 // Takes the next word off *s as the client takes a keyword: up to a blank,
@@ -214,16 +202,19 @@ bool HasWildcard(const std::string& pattern)
 
 // A pattern names one host the client takes as a destination: no wildcard,
 // no negation, no option, and none of the bytes it refuses in a host name.
+// The client takes a user@ and an ssh:// off the destination before it
+// matches, so a pattern that holds them matches no alias typed.
 bool Listable(const std::string& pattern)
 {
-    if (pattern.empty() || pattern[0] == '!' || pattern[0] == '-')
+    if (pattern.empty() || pattern[0] == '!' || pattern[0] == '-' ||
+        pattern.compare(0, 6, "ssh://") == 0)
         return false;
     for (const char ch : pattern) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c <= ' ' || c == 0x7f)
             return false;
         switch (c) {
-        case '*': case '?':
+        case '*': case '?': case '@':
         case '\'': case '"': case '`': case '$': case '\\': case ';': case '&':
         case '<': case '>': case '|': case '(': case ')': case '{': case '}': case ',':
             return false;
@@ -261,12 +252,15 @@ struct t_section {
     bool filed = false;   // among the candidates of Entries
     // The first value of each field under this line, by where it starts in
     // Reader::store; a later one in the same section can never win.
-    std::size_t value[FIELDS] = {UNSET, UNSET, UNSET};
+    std::size_t value[FIELDS] = {UNSET, UNSET, UNSET, UNSET};
 };
 
 class Reader {
 public:
-    explicit Reader(std::size_t room) : maxEntries(room), sections(1) {}
+    explicit Reader(std::size_t room)
+        : maxEntries(room), sections(1), pass(linereader::Pass(Config::MAX_FILE_BYTES))
+    {
+    }
 
     void ReadTop(const t_file& file) { ReadFile(file.path.c_str(), file, 0, EVERY); }
     std::vector<t_entry> Entries() const;
@@ -281,8 +275,8 @@ private:
     };
 
     void ReadFile(const char* path, const t_file& file, int depth, int top);
-    bool TakeLine(t_place& place, const char* line, std::size_t kept, std::size_t length);
-    void Line(t_place& place, char* text, bool tooLong);
+    bool TakeLine(t_place& place, const char* line, std::size_t length);
+    void Line(t_place& place, char* line);
     // rest holds the n bytes of the arguments, none when n is 0.
     void Keyword(t_place& place, Key key, const char* rest, std::size_t n);
     void HostLine(t_place& place, const char* rest, std::size_t n);
@@ -291,6 +285,8 @@ private:
     bool Split(const char* s, std::size_t n);
     void List(const std::string& alias);
     bool Applies(int section, const char* alias) const;
+    struct t_name;
+    void FirstValues(const char* name, const t_name* literal, std::size_t first[FIELDS]) const;
 
     const std::size_t maxEntries;
     std::vector<t_section> sections; // [EVERY] holds the settings before any Host line
@@ -311,8 +307,12 @@ private:
     std::vector<const Names::value_type*> aliases; // nodes stay where they are
     // The arguments of the current line; kept across lines for their buffers.
     std::vector<std::string> args;
+    // A line of a form that QuickKeyword leaves, to split in place.
+    std::string scratch;
     std::size_t argc = 0;
-    std::size_t used = 0; // bytes of all files, held to one file's limit
+    // The bytes of all files, held to one file's limit, and one deadline
+    // for all that are not regular files.
+    linereader::t_pass pass;
     std::size_t files = 0;
     bool stopped = false;
 };
@@ -323,28 +323,27 @@ void Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
         return;
     ++files;
     t_place place{&file, depth, top, top};
-    linereader::Read(path, Config::MAX_FILE_BYTES - used, Config::MAX_LINE + 1,
-                     [this, &place](const char* line, std::size_t kept, std::size_t length) {
-                         return TakeLine(place, line, kept, length);
+    // The client reads lines of any length, so all of each line is kept. A
+    // top file may be a FIFO, but an Include of anything that is not a
+    // regular file is skipped, so that none holds the pass.
+    linereader::Read(path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
+                     SIZE_MAX, [this, &place](const char* line, std::size_t, std::size_t length) {
+                         return TakeLine(place, line, length);
                      });
+    // Included files share the bytes, so that no nesting reads more; once
+    // they are spent, or a stop came, nothing more is read.
+    if (pass.stopped || pass.bytes == 0)
+        stopped = true;
 }
 
-bool Reader::TakeLine(t_place& place, const char* line, std::size_t kept, std::size_t length)
+bool Reader::TakeLine(t_place& place, const char* line, std::size_t n)
 {
-    // Included files share the limit, so that no nesting reads more.
-    used += length + 1;
-    if (used > Config::MAX_FILE_BYTES) {
-        stopped = true;
-        return false;
-    }
     // A CR before the LF belongs to the line end, as in the host files.
-    if (length == kept && length > 0 && line[length - 1] == '\r')
-        --length;
-    const bool tooLong = length > Config::MAX_LINE;
-    const std::size_t n = std::min(length, kept);
+    if (n > 0 && line[n - 1] == '\r')
+        --n;
     Key key = Key::OTHER;
     std::size_t at = 0;
-    if (!tooLong && QuickKeyword(line, n, key, at)) {
+    if (QuickKeyword(line, n, key, at)) {
         if (key == Key::OTHER)
             return true;
         // What the client sees: up to a NUL byte, without the blanks at the end.
@@ -356,39 +355,28 @@ bool Reader::TakeLine(t_place& place, const char* line, std::size_t kept, std::s
         Keyword(place, key, line + at, end - at);
         return !stopped;
     }
-    char text[Config::MAX_LINE + 2];
-    std::memcpy(text, line, n);
-    text[n] = '\0'; // and a NUL byte ends the line, as for the client
-    Line(place, text, tooLong);
+    // A copy to split in place, whose NUL byte ends the line (as a NUL byte
+    // in it does for the client); its room stays for the next such line.
+    scratch.assign(line, n);
+    Line(place, &scratch[0]);
     return !stopped;
 }
 
 // The client's own split, for the lines QuickKeyword leaves: a quoted
-// keyword, a leading '=', and lines too long to use.
-void Reader::Line(t_place& place, char* text, bool tooLong)
+// keyword or a leading '='.
+void Reader::Line(t_place& place, char* line)
 {
-    if (!tooLong) {
-        std::size_t len = std::strlen(text);
-        if (len == 0)
-            return;
-        for (--len; len > 0 && std::strchr(TRAILING, text[len]); --len)
-            text[len] = '\0';
-    }
-    char* rest = text;
+    std::size_t len = std::strlen(line);
+    if (len == 0)
+        return;
+    for (--len; len > 0 && std::strchr(TRAILING, line[len]); --len)
+        line[len] = '\0';
+    char* rest = line;
     const char* keyword = Delimit(&rest);
     if (keyword && !*keyword)
         keyword = Delimit(&rest);
     if (!keyword)
         return;
-    if (tooLong) {
-        // Its settings are lost, but a section must still end here, or the
-        // settings after it would belong to the one before.
-        const bool section = rest ? Lookup(keyword) == Key::HOST || Lookup(keyword) == Key::MATCH
-                                  : MayBeSection(keyword);
-        if (section)
-            place.current = NEVER;
-        return;
-    }
     if (!*keyword || *keyword == '#')
         return;
     const Key key = Lookup(keyword);
@@ -420,6 +408,9 @@ void Reader::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
         break;
     case Key::PORT:
         Setting(place, PORT_FIELD, rest, n);
+        break;
+    case Key::CANONICALIZE:
+        Setting(place, CANONICALIZE_FIELD, rest, n);
         break;
     case Key::OTHER:
         break;
@@ -585,35 +576,68 @@ bool Reader::Applies(int section, const char* alias) const
     return true;
 }
 
+// The first value of each field among the sections that apply to name, by
+// where it starts in store, or UNSET; literal holds the sections whose
+// patterns name it, if any. The value read first wins, so the order in
+// which the candidates are tried does not matter.
+void Reader::FirstValues(const char* name, const t_name* literal, std::size_t first[FIELDS]) const
+{
+    std::fill(first, first + FIELDS, UNSET);
+    const auto consider = [&](int id) {
+        const t_section& s = sections[id];
+        bool earlier = false;
+        for (int f = 0; f < FIELDS; ++f)
+            earlier = earlier || s.value[f] < first[f];
+        if (!earlier || !Applies(id, name))
+            return;
+        for (int f = 0; f < FIELDS; ++f)
+            first[f] = std::min(first[f], s.value[f]);
+    };
+    if (literal && literal->section != NEVER)
+        consider(literal->section);
+    for (int link = literal ? literal->more : NEVER; link != NEVER; link = links[link].second)
+        consider(links[link].first);
+    for (const int id : others)
+        consider(id);
+}
+
+// CanonicalizeHostname yes or always; the client takes its values in any case.
+bool Canonicalizes(const char* value)
+{
+    return strcasecmp(value, "yes") == 0 || strcasecmp(value, "true") == 0 ||
+           strcasecmp(value, "always") == 0;
+}
+
 std::vector<t_entry> Reader::Entries() const
 {
     std::vector<t_entry> entries;
     entries.reserve(aliases.size());
+    std::string host;
     for (const Names::value_type* name : aliases) {
         const std::string& alias = name->first;
-        std::size_t first[FIELDS] = {UNSET, UNSET, UNSET};
-        // The value read first among the sections that apply wins, so the
-        // order in which the candidates are tried does not matter.
-        const auto consider = [&](int id) {
-            const t_section& s = sections[id];
-            bool earlier = false;
-            for (int f = 0; f < FIELDS; ++f)
-                earlier = earlier || s.value[f] < first[f];
-            if (!earlier || !Applies(id, alias.c_str()))
-                return;
-            for (int f = 0; f < FIELDS; ++f)
-                first[f] = std::min(first[f], s.value[f]);
-        };
-        if (name->second.section != NEVER)
-            consider(name->second.section);
-        for (int link = name->second.more; link != NEVER; link = links[link].second)
-            consider(links[link].first);
-        for (const int id : others)
-            consider(id);
+        std::size_t first[FIELDS];
+        FirstValues(alias.c_str(), &name->second, first);
         t_entry entry;
         entry.alias = alias;
         if (first[HOSTNAME_FIELD] != UNSET)
             entry.hostname = ExpandHostName(store.c_str() + first[HOSTNAME_FIELD], alias);
+        // With CanonicalizeHostname the client reads everything again, the
+        // Host lines matched against the host name it has by then, in lower
+        // case. What the first pass set stays, the host name too.
+        if (first[CANONICALIZE_FIELD] != UNSET &&
+            Canonicalizes(store.c_str() + first[CANONICALIZE_FIELD]) &&
+            (first[USER_FIELD] == UNSET || first[PORT_FIELD] == UNSET)) {
+            host = entry.hostname.empty() ? alias : entry.hostname;
+            for (char& c : host)
+                c = text::LowerAscii(c);
+            const auto found = names.find(host);
+            std::size_t again[FIELDS];
+            FirstValues(host.c_str(), found == names.end() ? nullptr : &found->second, again);
+            for (const Field f : {USER_FIELD, PORT_FIELD}) {
+                if (first[f] == UNSET)
+                    first[f] = again[f];
+            }
+        }
         if (first[USER_FIELD] != UNSET)
             entry.user = store.c_str() + first[USER_FIELD];
         if (first[PORT_FIELD] != UNSET)
@@ -642,6 +666,8 @@ std::vector<t_file> DefaultFiles()
 
 std::vector<t_file> OnlyFile(const std::string& path)
 {
+    if (strcasecmp(path.c_str(), "none") == 0)
+        return {};
     return {t_file{path, "~/.ssh", true}};
 }
 

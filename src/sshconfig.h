@@ -32,13 +32,14 @@ struct t_file {
 // What --ssh-config reads: ~/.ssh/config (the home folder from the password
 // database), then /etc/ssh/ssh_config.
 std::vector<t_file> DefaultFiles();
-// What --ssh-config=FILE reads: FILE alone, as ssh -F FILE does.
+// What --ssh-config=FILE reads: FILE alone, as ssh -F FILE does; for
+// "none", in any case, nothing at all.
 std::vector<t_file> OnlyFile(const std::string& path);
 
 // The entries of the files in the order the client reads them, each alias
 // once, at most maxEntries of them. A file that cannot be read adds nothing.
-// The files and all they include are read under the limits of one host
-// file: Config::MAX_LINE per line, Config::MAX_FILE_BYTES in all.
+// The files and all they include are read under the byte limit of one
+// host file, Config::MAX_FILE_BYTES in all, with lines of any length.
 std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries);
 
 } // namespace sshconfig

@@ -54,15 +54,16 @@ TEST_F(Launcher, ConfigHostsAlone)
     }
 }
 
-// Read again in every pass, like the host files.
+// Read again in every pass, like the host files. Without a HostName the
+// client connects to the alias itself, so the alias shows as the host.
 TEST_F(Launcher, ConfigIsReadAgainInEveryPass)
 {
     const std::string config = dir_.Write("config", "Host one\n");
     Terminal& t = Launch(24, 80, {"--ssh-config=" + config});
-    ASSERT_TRUE(t.WaitFor(Shows({{"one  ->  @:"}}), "one alias"));
+    ASSERT_TRUE(t.WaitFor(Shows({{"one  ->  @one:"}}), "one alias"));
     Write(config, "Host one two\n  User u\n");
     t.Type("r");
-    ASSERT_TRUE(t.WaitFor(Shows({{"one  ->  u@:", "two  ->  u@:"}}), "both aliases"));
+    ASSERT_TRUE(t.WaitFor(Shows({{"one  ->  u@one:", "two  ->  u@two:"}}), "both aliases"));
     ExpectQuits(t);
 }
 

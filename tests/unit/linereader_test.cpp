@@ -5,12 +5,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,137 @@ TEST(LineReader, AFifoThatNeverEndsGivesWhatCameInTime)
     close(started[0]);
     EXPECT_EQ(lines, (std::vector<std::string>{"a;b;c;d", "second"}));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// With no bound on what is kept, every line comes whole, however many reads
+// it spans; the last needs no LF.
+TEST(LineReader, KeepsLinesOfAnyLength)
+{
+    testfiles::TempDir dir;
+    const std::vector<std::string> written{std::string(200000, 'x'), "short", std::string(100000, 'y')};
+    const std::string path = dir.File("long", written[0] + "\n" + written[1] + "\n" + written[2]);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(linereader::Read(path.c_str(), 1 << 20, SIZE_MAX,
+                                 [&](const char* line, std::size_t kept, std::size_t length) {
+                                     EXPECT_EQ(kept, length);
+                                     lines.emplace_back(line, kept);
+                                     return true;
+                                 }));
+    EXPECT_EQ(lines, written);
+}
+
+// A FIFO that holds the given bytes, held open for writing by the test
+// itself, so that a reader waits for more.
+class HeldFifo {
+public:
+    HeldFifo(const std::string& path, const std::string& bytes)
+    {
+        if (mkfifo(path.c_str(), 0600) == 0)
+            fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0 && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            End();
+    }
+    ~HeldFifo() { End(); }
+    void End()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+};
+
+std::vector<std::string> ReadInPass(const std::string& path, linereader::t_pass& pass)
+{
+    std::vector<std::string> lines;
+    linereader::Read(path.c_str(), pass, linereader::Accept::ANY, 300,
+                     [&](const char* line, std::size_t kept, std::size_t) {
+                         lines.emplace_back(line, kept);
+                         return true;
+                     });
+    return lines;
+}
+
+// The stop is asked before each wait: these stops never stop, but once
+// the FIFO has given all it held they write more, as a slow writer would.
+HeldFifo* gSlow = nullptr;
+bool Drained()
+{
+    int left = -1;
+    return gSlow && gSlow->fd >= 0 && ioctl(gSlow->fd, FIONREAD, &left) == 0 && left == 0;
+}
+bool SendMore()
+{
+    if (Drained() && write(gSlow->fd, "b\n", 2) == 2)
+        gSlow = nullptr;
+    return false;
+}
+bool SendMoreAndEnd()
+{
+    if (Drained() && write(gSlow->fd, "b\n", 2) == 2)
+        gSlow->End();
+    return false;
+}
+
+// The files of one pass share its one deadline: once it has passed, a FIFO
+// gives what it holds without a wait; before it, the read waits for more.
+TEST(LineReader, APassWaitsUntilItsDeadline)
+{
+    testfiles::TempDir dir;
+    HeldFifo late(dir / "late", "a\n");
+    ASSERT_GE(late.fd, 0);
+    gSlow = &late;
+    linereader::SetStop(SendMore);
+    linereader::t_pass over{1 << 20, std::chrono::steady_clock::now()};
+    EXPECT_EQ(ReadInPass(dir / "late", over), (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(over.stopped);
+
+    HeldFifo early(dir / "early", "a\n");
+    ASSERT_GE(early.fd, 0);
+    gSlow = &early;
+    linereader::SetStop(SendMoreAndEnd);
+    linereader::t_pass ahead{1 << 20, std::chrono::steady_clock::now() + std::chrono::minutes(1)};
+    EXPECT_EQ(ReadInPass(dir / "early", ahead), (std::vector<std::string>{"a", "b"}));
+    linereader::SetStop(nullptr);
+    gSlow = nullptr;
+}
+
+volatile sig_atomic_t gAlarmed = 0;
+void OnAlarm(int)
+{
+    gAlarmed = 1;
+}
+bool Alarmed()
+{
+    return gAlarmed != 0;
+}
+
+// A signal whose stop is asked for ends the wait for a FIFO at once, and
+// the read with it, long before the deadline.
+TEST(LineReader, ASignalEndsTheReadAtOnce)
+{
+    testfiles::TempDir dir;
+    HeldFifo fifo(dir / "fifo", "a\n");
+    ASSERT_GE(fifo.fd, 0);
+    // As the program catches its signals: no SA_RESTART.
+    struct sigaction on = {}, old = {};
+    on.sa_handler = OnAlarm;
+    sigemptyset(&on.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &on, &old), 0);
+    gAlarmed = 0;
+    linereader::SetStop(Alarmed);
+    const itimerval soon{{0, 0}, {0, 20000}};
+    setitimer(ITIMER_REAL, &soon, nullptr);
+    // A read that went on would wait this long, and fail below.
+    linereader::t_pass pass{1 << 20, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+    const std::vector<std::string> lines = ReadInPass(dir / "fifo", pass);
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    linereader::SetStop(nullptr);
+    EXPECT_TRUE(gAlarmed);
+    EXPECT_TRUE(pass.stopped);
+    EXPECT_LE(lines.size(), 1u);
 }
 
 TEST(LineReader, AFolderOrNothingCannotBeRead)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "files.h"
+#include "linereader.h"
 
 namespace {
 
@@ -97,10 +99,29 @@ std::string Bytes(const char (&text)[N])
     return std::string(text, N - 1);
 }
 
-// Longer than a line may be.
+// Longer than a line of a host file may be.
 const std::string kLong(300, 'l');
-// "Host " and this make a line of exactly the longest length.
+// "Host " and this make a line of exactly the longest length of a host file.
 const std::string kFits(249, 'f');
+// Longer than one read of the line reader.
+const std::string kHuge(70000, 'h');
+
+// Twenty aliases of 18 bytes on one Host line of 384 bytes, as generated
+// configurations have them.
+std::string TwentyAliases()
+{
+    std::string line = "Host";
+    for (int i = 10; i < 30; ++i)
+        line += " gen-host-" + std::to_string(i) + ".dc1.ex";
+    return line;
+}
+std::vector<Row> TwentyRows(const std::string& user)
+{
+    std::vector<Row> rows;
+    for (int i = 10; i < 30; ++i)
+        rows.push_back({"gen-host-" + std::to_string(i) + ".dc1.ex", "", user, ""});
+    return rows;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     SshConfig, ReadConfig,
@@ -133,6 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                              "Host a,b\n HostName comma\nHost \"my db\"\n HostName blank\n"}},
                  {{"ok", "", "notx", ""}, {"web", "", "notx", "7"}, {"x", "", "", ""},
                   {"a", "", "notx", ""}}},
+        // The client takes user@ and ssh:// off the destination before it
+        // matches, so such a pattern names nothing it connects to.
+        ReadCase{"PatternsWithAUserOrAUri",
+                 {{"config", "Host ops@jump ssh://gw ssh://u@gw:2 @x y@ jump gw\n User u\n"
+                             "Host ops@jump\n HostName wrong\n"}},
+                 {{"jump", "", "u", ""}, {"gw", "", "u", ""}}},
         ReadCase{"NegationExcludesTheWholeLine",
                  {{"config", "Host a b c\nHost * !b\n Port 1\nHost !c a c\n User u\n"
                              "Host !a !b\n HostName never\n"}},
@@ -148,6 +175,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SettingsBeforeAnyHostApplyToAll",
                  {{"config", "Port 10\nHost a\n Port 11\n User ua\nHost b\n"}},
                  {{"a", "", "ua", "10"}, {"b", "", "", "10"}}},
+        // With CanonicalizeHostname the client reads everything again,
+        // matching Host lines against the host name in lower case; the
+        // second pass only fills what the first left unset.
+        ReadCase{"CanonicalizeHostnameReadsAgainForTheHostName",
+                 {{"config", "Host a\n HostName b\n CanonicalizeHostname yes\n"
+                             "Host k\n HostName b\n Port 1\n CanonicalizeHostname Always\n"
+                             "Host u\n HostName B\n CanonicalizeHostname true\n"
+                             "Host n\n CanonicalizeHostname no\n HostName b\n"
+                             "Host n\n CanonicalizeHostname yes\n"
+                             "Host Shouty\n CanonicalizeHostname yes\n"
+                             "Host b\n User bob\n Port 2200\n HostName elsewhere\n"
+                             "Host shouty\n User low\n"}},
+                 {{"a", "b", "bob", "2200"}, {"k", "b", "bob", "1"}, {"u", "B", "bob", "2200"},
+                  {"n", "b", "", ""}, {"Shouty", "", "low", ""}, {"b", "elsewhere", "bob", "2200"},
+                  {"shouty", "", "low", ""}}},
+        ReadCase{"CanonicalizeHostnameForEveryAlias",
+                 {{"config", "CanonicalizeHostname yes\nInclude inc\nHost x\n HostName y\n"},
+                  {"inc", "Host y\n User uy\n"}},
+                 {{"y", "", "uy", ""}, {"x", "y", "uy", ""}}},
         ReadCase{"HostNamePercent",
                  {{"config", "Host a B\n HostName %h.x%%y%r%\nHost c\n HostName %%h-%h%\n"}},
                  {{"a", "a.x%y%r%", "", ""}, {"B", "B.x%y%r%", "", ""},
@@ -186,6 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                           "Include deeper\n"},
                   {"deeper", "Port 3\nHost b\n User db\n"}},
                  {{"a", "ha", "iu", "3"}, {"b", "", "iu", "1"}, {"c", "", "uc", ""}}},
+        // Under a Match the client reads an Include as never matching, and
+        // what follows it in the top file still belongs to the Match.
+        ReadCase{"IncludeUnderAMatchAppliesNothing",
+                 {{"config", "Host a\nMatch host nomatch\n Include inc\n User carol\nHost b\n"},
+                  {"inc", "HostName fromtop\nHost a\n User bob\n Port 9\nHost c\n User cu\n"}},
+                 {{"a", "", "", ""}, {"c", "", "", ""}, {"b", "", "", ""}}},
         ReadCase{"CrLf",
                  {{"config", "Host a\r\n User ua \r\n Port 2\r\n\r\nHost b\r\n"
                              " HostName hb\f \r\n User u\r\r\n"}},
@@ -198,20 +250,27 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a", "", "u", ""}, {"b", "", "u", ""}, {"c", "", "u", ""}},
                  3},
         ReadCase{"NoRoomNoEntries", {{"config", "Host a\n"}}, {}, 0},
-        ReadCase{"TooLongHostLineEndsTheSection",
+        // The client reads lines of any length; only the menu cuts them.
+        ReadCase{"LongLinesAreRead",
                  {{"config", "Host a\n User " + kLong + "\n Port 1\nHost " + kLong +
                                  "\n Port 2\n User lu\nHost *\n User star\n"}},
-                 {{"a", "", "star", "1"}}},
-        ReadCase{"TooLongMatchLineEndsTheSection",
+                 {{"a", "", kLong, "1"}, {kLong, "", "lu", "2"}}},
+        ReadCase{"TwentyAliasesOnOneLine",
+                 {{"config", TwentyAliases() + "\n User gen\n"}},
+                 TwentyRows("gen")},
+        ReadCase{"ALineOverManyReads",
+                 {{"config", "Host " + kHuge + " tail\n User u\n"}},
+                 {{kHuge, "", "u", ""}, {"tail", "", "u", ""}}},
+        ReadCase{"LongMatchLineEndsTheSection",
                  {{"config", "Host m\nMatch host " + kLong + "\n Port 5\n"}},
                  {{"m", "", "", ""}}},
-        ReadCase{"TooLongLineCutInsideItsKeyword",
+        ReadCase{"LongBlankRunBeforeTheKeyword",
                  {{"config", "Host k\n" + std::string(260, ' ') + "Host x\n Port 6\n"}},
-                 {{"k", "", "", ""}}},
-        ReadCase{"LineLimit",
+                 {{"k", "", "", ""}, {"x", "", "", "6"}}},
+        ReadCase{"LinesPastTheHostFileLimit",
                  {{"config", "Host " + kFits + "\nHost " + kFits + "g\nHost c" +
                                  kFits.substr(1) + "\r\n"}},
-                 {{kFits, "", "", ""}, {"c" + kFits.substr(1), "", "", ""}}},
+                 {{kFits, "", "", ""}, {kFits + "g", "", "", ""}, {"c" + kFits.substr(1), "", "", ""}}},
         ReadCase{"MissingFile", {}, {}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
@@ -267,6 +326,100 @@ TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
     }
     for (const std::string& p : paths)
         EXPECT_TRUE(sshconfig::Read(sshconfig::OnlyFile(p), 100).empty()) << p;
+}
+
+// An Include of anything but a regular file is skipped, so that none holds
+// the pass (a FIFO whose writer sends nothing, a device that never ends);
+// a link to a regular file is read. A top file may still be a FIFO.
+TEST(SshConfigFiles, IncludesOfWhatIsNoRegularFileAreSkipped)
+{
+    TempDir dir;
+    // FIFOs that hold a line and are held open for writing, so that a
+    // reader would wait for more.
+    std::vector<int> held;
+    for (const char* name : {"fifo", "top"}) {
+        const std::string fifo = dir / name;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        held.push_back(open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+        ASSERT_GE(held.back(), 0);
+        const std::string bytes = "Host from" + std::string(name) + "\n";
+        ASSERT_EQ(write(held.back(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    const std::string real = dir.File("real", "Host vialink\n");
+    ASSERT_EQ(symlink(real.c_str(), (dir / "link").c_str()), 0);
+    const std::string config =
+        dir.File("config", "Include fifo /dev/zero /dev/null link\nHost a\n User ua\n");
+    EXPECT_EQ(Rows(sshconfig::Read({t_file{config, dir.path(), true}}, 100)),
+              (std::vector<Row>{{"vialink", "", "", ""}, {"a", "", "ua", ""}}));
+
+    EXPECT_EQ(Rows(sshconfig::Read({t_file{dir / "top", dir.path(), true}}, 100)),
+              (std::vector<Row>{{"fromtop", "", "", ""}}));
+    for (const int fd : held)
+        close(fd);
+}
+
+// The FIFO that a stop below looks at.
+int gHeld = -1;
+
+// A stop, as a signal that ends the program makes one, ends the read of
+// every file at once: here it comes once the FIFO, the first top file, has
+// given all it holds and the read would wait for more.
+TEST(SshConfigFiles, AStopEndsTheReadOfEveryFile)
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    gHeld = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(gHeld, 0);
+    const char bytes[] = "Host one\n";
+    ASSERT_EQ(write(gHeld, bytes, sizeof bytes - 1), ssize_t(sizeof bytes - 1));
+    const std::string fifo2 = dir / "fifo2";
+    ASSERT_EQ(mkfifo(fifo2.c_str(), 0600), 0);
+    const int held2 = open(fifo2.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held2, 0);
+    const std::string regular = dir.File("regular", "Host three\n");
+    linereader::SetStop([] {
+        int left = -1;
+        return ioctl(gHeld, FIONREAD, &left) == 0 && left == 0;
+    });
+    const auto entries = sshconfig::Read(
+        {t_file{fifo, dir.path(), true}, t_file{fifo2, dir.path(), true}, t_file{regular, dir.path(), true}},
+        100);
+    linereader::SetStop(nullptr);
+    close(held2);
+    close(gHeld);
+    EXPECT_EQ(Rows(entries), (std::vector<Row>{{"one", "", "", ""}}));
+}
+
+// All bytes read count against the bound of the pass as they come, the
+// part of a line without an LF too: links to one file of more than the
+// bound end the pass in the first.
+TEST(SshConfigFiles, EveryByteReadCountsAgainstTheBound)
+{
+    TempDir dir;
+    dir.File("big", std::string(16u << 20, 'x') + "y");
+    ASSERT_EQ(symlink("big", (dir / "big2").c_str()), 0);
+    const std::string config =
+        dir.File("config", "Host before\nInclude big big2 big\nHost after\n");
+    EXPECT_EQ(Rows(sshconfig::Read({t_file{config, dir.path(), true}}, 100)),
+              (std::vector<Row>{{"before", "", "", ""}}));
+}
+
+// For the client, -F none (in any case) means no configuration at all, not
+// a file of that name.
+TEST(SshConfigFiles, NoneIsNoFileAtAll)
+{
+    TempDir dir;
+    dir.File("none", "Host fromfile\n");
+    dir.File("NONE", "Host fromfile\n");
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(dir.path());
+    for (const char* none : {"none", "NONE", "None"}) {
+        EXPECT_TRUE(sshconfig::OnlyFile(none).empty()) << none;
+        EXPECT_TRUE(sshconfig::Read(sshconfig::OnlyFile(none), 100).empty()) << none;
+    }
+    fs::current_path(cwd);
+    EXPECT_EQ(sshconfig::OnlyFile("none.conf").size(), 1u);
 }
 
 TEST(SshConfigFiles, DefaultFilesTakeTheHomeFromThePasswordDatabase)
@@ -380,11 +533,15 @@ TEST(SshConfigOracle, ValuesAreWhatTheClientUses)
     for (const t_entry& e : entries)
         aliases.push_back(e.alias);
     // The fixture's own aliases, so that a reader listing nothing fails here.
-    EXPECT_EQ(aliases, (std::vector<std::string>{"app1", "app2", "app3", "nas", "printer",
-                                                 "bastion", "jump", "web1", "web2",
-                                                 "web-canary", "db-primary", "db-replica",
-                                                 "staging", "stage-db", "legacy", "Legacy-Box",
-                                                 "mail"}));
+    std::vector<std::string> expected{"app1", "app2", "app3", "nas", "printer", "db-alias",
+                                      "web-alias", "plain-alias", "bastion", "jump"};
+    // Fourteen on one line of 256 bytes.
+    for (int i = 1; i <= 14; ++i)
+        expected.push_back((i < 10 ? "rack-a-0" : "rack-a-") + std::to_string(i) + ".example");
+    for (const char* alias : {"web1", "web2", "web-canary", "db-primary", "db-replica", "staging",
+                              "stage-db", "legacy", "Legacy-Box", "mail", "matched"})
+        expected.push_back(alias);
+    EXPECT_EQ(aliases, expected);
 
     const passwd* pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
