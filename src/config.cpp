@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "gatewrangler.h"
@@ -76,6 +79,12 @@ void Config::ReadConfig(Source source)
     const linereader::t_read read = linereader::ReadAll(filename, MAX_FILE_BYTES, file.text, file.size, &seen);
     file.trusted = read.opened && Trusted(seen);
     if (!read.opened) {
+        // No path is no file; any other that cannot be read is worth saying,
+        // but for a user host file that is not there yet: adding a host
+        // makes it.
+        const int why = errno;
+        if (filename && *filename && !(source == Source::USER_HOST_FILE && why == ENOENT))
+            problems.push_back("Cannot read " + text::Visible(filename) + ": " + std::strerror(why));
         Gatewrangler::Log("File not found!");
         return;
     }
@@ -207,16 +216,21 @@ t_host Config::Host(int index) const
 void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
                              const std::string& configFile)
 {
-    if (hosts.size() >= MAX_HOSTS)
-        return;
     hosts.reserve(MAX_HOSTS);
     const std::string path = configFiles.empty() ? std::string() : configFiles.front().path;
     files.push_back(t_file{path, Source::SSH_CONFIG, true, configFile, nullptr, 0});
-    // Each entry is stored as a host line would be.
-    const std::vector<sshconfig::t_entry> entries = sshconfig::Read(configFiles, MAX_HOSTS - hosts.size());
+    // Each entry is stored as a host line would be; those the list has no
+    // room for are only counted.
+    std::string problem;
+    const std::vector<sshconfig::t_entry> entries = sshconfig::Read(configFiles, SIZE_MAX, &problem);
+    if (!problem.empty())
+        problems.push_back(problem);
+    const std::size_t room = std::min(entries.size(), MAX_HOSTS - std::min(MAX_HOSTS, hosts.size()));
+    leftOut += entries.size() - room;
     std::string text;
     std::vector<std::array<std::string_view, 4>> values;
-    for (const sshconfig::t_entry& e : entries) {
+    for (std::size_t i = 0; i < room; ++i) {
+        const sshconfig::t_entry& e = entries[i];
         // Without a HostName the client connects to the alias itself.
         std::array<std::string_view, 4> v = {e.alias, e.hostname.empty() ? e.alias : e.hostname, e.port,
                                              e.user};

@@ -57,6 +57,8 @@ public:
     int Count() const { return static_cast<int>(hosts.size()); }
     // Hosts the sources hold beyond the MAX_HOSTS that are listed.
     std::size_t LeftOut() const { return leftOut; }
+    // Why a file named to be read could not be, in the order read.
+    const std::vector<std::string>& Problems() const { return problems; }
     t_host Host(int index) const;
     Source SourceOf(int index) const;
     // The path of the file the host was read from.
@@ -120,6 +122,7 @@ private:
     std::vector<t_file> files;
     std::vector<std::string_view> fields; // of the line being read, kept for its room
     std::size_t leftOut;
+    std::vector<std::string> problems;
 };
 
 #endif

@@ -89,7 +89,11 @@ void Gatewrangler::Run()
             const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
             if (sshConfig)
                 hosts.AppendSshConfig(sshFiles, sshConfigFile);
-            // Said in place of the first label, unless something else is to be.
+            // Said in place of the first label, unless something else is to be:
+            // a file that cannot be read (a typo in a path, as a rule), then
+            // what a full list leaves out.
+            if (!hosts.Problems().empty() && state.status.empty())
+                state.status = hosts.Problems().front();
             if (hosts.LeftOut() > 0 && state.status.empty())
                 state.status = "List full: " + std::to_string(hosts.LeftOut()) +
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");

@@ -1,10 +1,12 @@
 #include "helpdialog.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "gatewrangler.h"
 #include "helpfile.h"
+#include "text.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ const char kEntryName[] = "# ";
 
 } // namespace
 
-HelpDialog::HelpDialog() : filename("manual"), frame(kHelpFrame), size(0) {}
+HelpDialog::HelpDialog() : filename("manual"), frame(kHelpFrame), size(0), label("Help") {}
 
 HelpDialog::~HelpDialog()
 {
@@ -27,8 +29,10 @@ void HelpDialog::Initialize(const char* file)
     Gatewrangler::Log("Read manual");
     filename = file;
     std::vector<std::string> lines;
-    if (!helpfile::Read(filename, lines))
+    if (!helpfile::Read(filename, lines)) {
         Gatewrangler::Log("Manual not found!");
+        label = "Cannot read " + text::Visible(filename ? filename : "") + ": " + std::strerror(errno);
+    }
     texts.reserve(lines.size());
     for (const std::string& line : lines) {
         texts.emplace_back(new char[line.size() + 1]);
@@ -141,7 +145,7 @@ void HelpDialog::ShowWindow()
     frame.DrawBorder();
     ShowTitle();
     ShowHintLabel();
-    SetStatuslabel("Help");
+    SetStatuslabel(label.c_str());
     frame.Refresh();
 }
 

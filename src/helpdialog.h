@@ -4,6 +4,7 @@
 #include <menu.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dialogframe.h"
@@ -45,6 +46,7 @@ private:
     std::vector<std::unique_ptr<char[]>> texts; // the entries' texts, which the items only point at
     std::vector<owned::Item> items;
     std::vector<ITEM*> menu_items;              // the items and a null, for the menu
+    std::string label;                          // the status label of every drawing pass
     owned::Menu menu;                           // declared after its items: it goes first
 };
 

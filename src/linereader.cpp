@@ -87,14 +87,18 @@ ssize_t ReadSome(int fd, char* buf, std::size_t want, bool regular, Clock::time_
 // is a folder.
 int Open(const char* path, struct stat& st, t_source* source)
 {
-    if (!path || !*path)
+    if (!path || !*path) {
+        errno = ENOENT;
         return -1;
+    }
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : errno;
         close(fd);
+        errno = why;
         return -1;
     }
     if (source)

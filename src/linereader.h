@@ -29,7 +29,7 @@ struct t_source {
 using Take = std::function<bool(const char* line, std::size_t kept, std::size_t length)>;
 
 // Reads at most maxBytes of the file at path; false when it cannot be
-// opened or is a folder. The last line needs no LF, but a line cut off by
+// opened or is a folder, and then errno says why. The last line needs no LF, but a line cut off by
 // the byte limit, the time limit, a stop or a read error is not passed on:
 // it is not the whole line. source, when given, learns what the file is.
 bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
@@ -61,7 +61,7 @@ bool Read(const char* path, t_pass& pass, Accept accept, std::size_t keep, const
 void SetStop(bool (*stop)());
 
 // At most maxBytes of the file at path, for a reader that keeps the bytes:
-// data holds size of them. opened is false as for Read; complete is false
+// data holds size of them. opened is false as for Read (errno says why); complete is false
 // when the byte limit, the time limit or a read error cut the file short.
 struct t_read {
     bool opened;

@@ -262,7 +262,8 @@ public:
     {
     }
 
-    void ReadTop(const t_file& file) { ReadFile(file.path.c_str(), file, 0, EVERY); }
+    // False when the file could not be opened, with errno saying why.
+    bool ReadTop(const t_file& file) { return ReadFile(file.path.c_str(), file, 0, EVERY); }
     std::vector<t_entry> Entries() const;
 
 private:
@@ -274,7 +275,7 @@ private:
         int current;
     };
 
-    void ReadFile(const char* path, const t_file& file, int depth, int top);
+    bool ReadFile(const char* path, const t_file& file, int depth, int top);
     bool TakeLine(t_place& place, const char* line, std::size_t length);
     void Line(t_place& place, char* line);
     // rest holds the n bytes of the arguments, none when n is 0.
@@ -317,23 +318,25 @@ private:
     bool stopped = false;
 };
 
-void Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
+bool Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
 {
     if (depth > MAX_DEPTH || stopped || files >= MAX_FILES)
-        return;
+        return true;
     ++files;
     t_place place{&file, depth, top, top};
     // The client reads lines of any length, so all of each line is kept. A
     // top file may be a FIFO, but an Include of anything that is not a
     // regular file is skipped, so that none holds the pass.
-    linereader::Read(path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
-                     SIZE_MAX, [this, &place](const char* line, std::size_t, std::size_t length) {
-                         return TakeLine(place, line, length);
-                     });
+    const bool opened =
+        linereader::Read(path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
+                         SIZE_MAX, [this, &place](const char* line, std::size_t, std::size_t length) {
+                             return TakeLine(place, line, length);
+                         });
     // Included files share the bytes, so that no nesting reads more; once
     // they are spent, or a stop came, nothing more is read.
     if (pass.stopped || pass.bytes == 0)
         stopped = true;
+    return opened;
 }
 
 bool Reader::TakeLine(t_place& place, const char* line, std::size_t n)
@@ -668,16 +671,16 @@ std::vector<t_file> OnlyFile(const std::string& path)
 {
     if (strcasecmp(path.c_str(), "none") == 0)
         return {};
-    return {t_file{path, "~/.ssh", true}};
+    return {t_file{path, "~/.ssh", true, true}};
 }
 
-std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries)
+std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries, std::string* problem)
 {
-    if (maxEntries == 0)
-        return {};
     Reader reader(maxEntries);
-    for (const t_file& file : files)
-        reader.ReadTop(file);
+    for (const t_file& file : files) {
+        if (!reader.ReadTop(file) && file.named && problem && problem->empty())
+            *problem = "Cannot read " + text::Visible(file.path) + ": " + std::strerror(errno);
+    }
     return reader.Entries();
 }
 

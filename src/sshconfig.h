@@ -27,6 +27,8 @@ struct t_file {
     std::string includeDir;
     // The user's file may Include paths that begin with ~; the system file may not.
     bool user = true;
+    // A file named on the command line is to be there; the default ones may not be.
+    bool named = false;
 };
 
 // What --ssh-config reads: ~/.ssh/config (the home folder from the password
@@ -40,7 +42,9 @@ std::vector<t_file> OnlyFile(const std::string& path);
 // once, at most maxEntries of them. A file that cannot be read adds nothing.
 // The files and all they include are read under the byte limit of one
 // host file, Config::MAX_FILE_BYTES in all, with lines of any length.
-std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries);
+// problem, when given, learns why a named file could not be read.
+std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries,
+                          std::string* problem = nullptr);
 
 } // namespace sshconfig
 

@@ -35,13 +35,14 @@ bool LabelsWithoutFields(const Terminal& t)
 class AddHost : public Launcher {
 protected:
     // The host menu over two hosts and the user's, then a.
-    Terminal& OpenForm(int rows = 24, int cols = 80, std::vector<std::string> args = {})
+    Terminal& OpenForm(int rows = 24, int cols = 80, std::vector<std::string> args = {},
+                       const std::string& label = "Ready")
     {
         Write(hosts_, kTwoHosts);
         if (args.empty())
             args = {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"};
         Terminal& t = Launch(rows, cols, args);
-        EXPECT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu"));
+        EXPECT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, label}), "the host menu"));
         t.Type("a");
         return t;
     }
@@ -246,7 +247,9 @@ TEST_P(Refused, KeepsTheDialogAndTheFile)
         path = dir_ / "none/user-hosts";
         break;
     }
-    Terminal& t = OpenForm(24, 80, {hosts_, path, GW_SOURCE_DIR "/examples/help"});
+    // A user host file that cannot be read is named; one not made yet is not.
+    const std::string label = c.file == UserFile::Folder ? "Cannot read " + userHosts_ + ": Is a directory" : "Ready";
+    Terminal& t = OpenForm(24, 80, {hosts_, path, GW_SOURCE_DIR "/examples/help"}, label);
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
     Send(t, c.keys);
     t.Enter();
@@ -254,7 +257,7 @@ TEST_P(Refused, KeepsTheDialogAndTheFile)
     EXPECT_TRUE(t.Holds(ShowsAddHost(c.view), "the form with \"" + c.view.label + "\"", 250ms));
 
     t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines()}), "the host menu as before"));
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, label}), "the host menu as before"));
     ExpectQuits(t);
     switch (c.file) {
     case UserFile::Regular:

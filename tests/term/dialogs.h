@@ -37,12 +37,13 @@ struct HelpView {
     std::vector<std::string> entries;  // the texts as they should show
     int current = 0;
     int top = 0;  // the entry on the first row
+    std::string label = "Help";
 };
 
 inline std::function<bool(const Terminal&)> ShowsHelp(HelpView v)
 {
     return [v](const Terminal& t) {
-        if (!DialogFrameShown(t, kHelpHint, "Help") || t.CursorVisible())
+        if (!DialogFrameShown(t, kHelpHint, v.label) || t.CursorVisible())
             return false;
         const Window w = DialogBounds(t.rows(), t.cols());
         const int n = int(v.entries.size());

@@ -112,6 +112,17 @@ TEST_P(HelpFile, ShownAsEntries)
     ExpectLeaves(t);
 }
 
+// A help file that cannot be read is named, with why, in the label.
+TEST_F(Help, MissingFileNamedInTheLabel)
+{
+    Terminal& t = OpenHelp(std::nullopt, 24, 100);
+    const std::string label = "Cannot read " + help_ + ": No such file or directory";
+    ASSERT_TRUE(t.WaitFor(ShowsHelp({{}, 0, 0, label}), "the frame naming the file"));
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(ShowsHelp({{}, 0, 0, label}), "still so after a key"));
+    ExpectLeaves(t);
+}
+
 const std::string k254 = std::string(253, 'a') + "A";
 const std::string k300 = std::string(254, 'b') + std::string(46, 'B');
 
@@ -123,7 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"EmptyLinesStay", "one\n\n\ntwo\n\n", {"one", "", "", "two", ""}},
         FileCase{"OnlyANewline", "\n", {""}},
         FileCase{"ZeroBytes", "", {}},
-        FileCase{"Missing", std::nullopt, {}},
         FileCase{"TabsToEightColumnStops", "a\tb\n\tx\nabcdefgh\ti\nab\t\tc\n",
                  {"a       b", "        x", "abcdefgh        i", "ab              c"}},
         FileCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},

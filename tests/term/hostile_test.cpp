@@ -303,6 +303,7 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
 {
     const TrustCase& c = GetParam();
     const std::string path = c.file == Named::Hosts ? hosts_ : userHosts_;
+    WriteFile(c.file == Named::Hosts ? userHosts_ : hosts_, "");
     WriteFile(path, "plain;p.example;22;u\n" + c.line + "\n", c.openMode);
     const std::vector<std::string> lines = {MenuLine("plain", "p.example", "22", "u"), c.shown};
     // Wide enough for the whole refusal on one row.

@@ -273,6 +273,7 @@ struct ArgsCase {
     std::string name;
     std::vector<std::string> args;  // "HOSTS", "USER" and "MISSING" stand for paths
     std::vector<std::string> lines;
+    std::string label = "Ready";
 };
 
 class Arguments : public Launcher, public ::testing::WithParamInterface<ArgsCase> {};
@@ -284,8 +285,12 @@ TEST_P(Arguments, ListTheRightFiles)
     std::vector<std::string> args;
     for (const auto& a : GetParam().args)
         args.push_back(a == "HOSTS" ? hosts_ : a == "USER" ? userHosts_ : a == "MISSING" ? dir_ / "none" : a);
-    Terminal& t = Launch(24, 80, args);
-    ASSERT_TRUE(t.WaitFor(Shows({GetParam().lines}), "the menu"));
+    // A path that cannot be read is named, in a window wide enough for it.
+    std::string label = GetParam().label;
+    if (const size_t at = label.find("MISSING"); at != std::string::npos)
+        label.replace(at, 7, dir_ / "none");
+    Terminal& t = Launch(24, 120, args);
+    ASSERT_TRUE(t.WaitFor(Shows({GetParam().lines, 0, 0, label}), "the menu"));
     ExpectQuits(t);
 }
 
@@ -301,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"BothFiles", {"HOSTS", "USER"}, Concat(NumberedLines(2), NumberedLines(2, "mine"))},
         ArgsCase{"EmptyUserPath", {"HOSTS", ""}, NumberedLines(2)},
         ArgsCase{"HostFileOnly", {"HOSTS"}, NumberedLines(2)},
-        ArgsCase{"MissingHostFile", {"MISSING", "USER"}, NumberedLines(2, "mine")},
+        ArgsCase{"MissingHostFile", {"MISSING", "USER"}, NumberedLines(2, "mine"), "Cannot read MISSING: No such file or directory"},
         ArgsCase{"ArgumentsAfterTheThirdIgnored",
                  {"HOSTS", "USER", GW_SOURCE_DIR "/examples/help", "MISSING", "extra"},
                  Concat(NumberedLines(2), NumberedLines(2, "mine"))}),
@@ -400,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Resized,
 
 TEST_F(Launcher, EmptyList)
 {
-    // Neither file exists.
+    // An empty host file, and no user host file yet.
+    Write(hosts_, "# nothing here\n");
     Terminal& t = Launch();
     ASSERT_TRUE(t.WaitFor(Shows({{}, 0, 0, "No hosts found"}), "the empty menu"));
     // The label lasts across several of the program's read timeouts.

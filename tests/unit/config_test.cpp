@@ -398,6 +398,42 @@ TEST(Trust, SeveralWordsOnlyFromFilesThatOthersCannotChange)
     }
 }
 
+// A file named to be read that cannot be is said, with why; a user host
+// file not made yet, and a configuration file that is only looked for, are not.
+TEST(Problems, NameTheFilesThatCannotBeRead)
+{
+    TempDir dir;
+    const std::string folder = dir / "folder";
+    mkdir(folder.c_str(), 0755);
+    const std::string missing = dir / "missing";
+    struct Case {
+        std::string hosts, user, config;
+        bool named;
+        std::vector<std::string> said;
+    } cases[] = {
+        {missing, "", "", false, {"Cannot read " + missing + ": No such file or directory"}},
+        {"", missing, "", false, {}},
+        {"", folder, "", false, {"Cannot read " + folder + ": Is a directory"}},
+        {"", "", missing, true, {"Cannot read " + missing + ": No such file or directory"}},
+        {"", "", missing, false, {}},
+        {missing, folder, missing, true,
+         {"Cannot read " + missing + ": No such file or directory", "Cannot read " + folder + ": Is a directory",
+          "Cannot read " + missing + ": No such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        Config config;
+        config.Initialize(c.hosts.c_str());
+        if (!c.user.empty())
+            config.AppendList(c.user.c_str());
+        if (!c.config.empty()) {
+            std::vector<sshconfig::t_file> files = sshconfig::OnlyFile(c.config);
+            files.front().named = c.named;
+            config.AppendSshConfig(files, c.config);
+        }
+        EXPECT_EQ(config.Problems(), c.said) << c.hosts << " " << c.user << " " << c.config;
+    }
+}
+
 // A full list takes no more hosts, over all files, and counts those it
 // leaves out; lines that are no hosts do not count.
 TEST(HostLimit, CountsTheHostsLeftOut)
