@@ -17,6 +17,8 @@
 
 namespace {
 
+using linereader::MAX_LINE;
+
 constexpr std::string_view kArrow = "  ->  ";
 constexpr std::string_view kAt = "@";
 constexpr std::string_view kColon = ":";
@@ -76,7 +78,7 @@ void Config::ReadConfig(Source source)
     t_file& file = files.back();
     linereader::t_source seen;
     // The file's bytes stay where they are read; the hosts point into them.
-    const linereader::t_read read = linereader::ReadAll(filename, MAX_FILE_BYTES, file.text, file.size, &seen);
+    const linereader::t_read read = linereader::ReadAll(filename, linereader::MAX_FILE_BYTES, file.text, file.size, &seen);
     file.trusted = read.opened && Trusted(seen);
     if (!read.opened) {
         // No path is no file; any other that cannot be read is worth saying,

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "linereader.h"
 #include "sshconfig.h"
 
 // One host of a host file: the four fields exactly as stored.
@@ -24,12 +25,9 @@ class Config {
 public:
     // Host indexes must stay below the smallest host menu result code.
     static constexpr std::size_t MAX_HOSTS = 10010;
-    // A line holds at most this many bytes before its LF; longer lines are skipped.
-    static constexpr std::size_t MAX_LINE = 254;
-    // The largest line buffer that CopyToCharArray hands out.
-    static constexpr std::size_t LINE_BUFFER = MAX_LINE + 1;
-    // No more of a file is read, so that an endless source cannot hang us.
-    static constexpr std::size_t MAX_FILE_BYTES = 16u << 20;
+    // The largest line buffer that CopyToCharArray hands out: a line of at
+    // most linereader::MAX_LINE bytes, longer ones being skipped.
+    static constexpr std::size_t LINE_BUFFER = linereader::MAX_LINE + 1;
 
     // Where a host comes from.
     enum class Source : std::uint8_t { HOST_FILE, USER_HOST_FILE, SSH_CONFIG };

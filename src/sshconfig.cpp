@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "config.h"
 #include "linereader.h"
 #include "text.h"
 
@@ -258,7 +257,7 @@ struct t_section {
 class Reader {
 public:
     explicit Reader(std::size_t room)
-        : maxEntries(room), sections(1), pass(linereader::Pass(Config::MAX_FILE_BYTES))
+        : maxEntries(room), sections(1), pass(linereader::Pass(linereader::MAX_FILE_BYTES))
     {
     }
 
@@ -326,12 +325,19 @@ bool Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
     t_place place{&file, depth, top, top};
     // The client reads lines of any length, so all of each line is kept. A
     // top file may be a FIFO, but an Include of anything that is not a
-    // regular file is skipped, so that none holds the pass.
-    const bool opened =
-        linereader::Read(path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
-                         SIZE_MAX, [this, &place](const char* line, std::size_t, std::size_t length) {
-                             return TakeLine(place, line, length);
-                         });
+    // regular file is skipped, so that none holds the pass. What matters of
+    // a line is copied, so a chunk at a time is read: a file of many hosts
+    // costs no more memory than that.
+    const bool opened = linereader::ReadLines(
+        path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
+        [this, &place](const char* data, std::size_t size, bool) {
+            bool going = true;
+            linereader::ForEachLine(data, size, true, SIZE_MAX,
+                                    [&](const char* line, std::size_t, std::size_t length) {
+                                        return going = TakeLine(place, line, length);
+                                    });
+            return going;
+        });
     // Included files share the bytes, so that no nesting reads more; once
     // they are spent, or a stop came, nothing more is read.
     if (pass.stopped || pass.bytes == 0)

@@ -41,7 +41,7 @@ std::vector<t_file> OnlyFile(const std::string& path);
 // The entries of the files in the order the client reads them, each alias
 // once, at most maxEntries of them. A file that cannot be read adds nothing.
 // The files and all they include are read under the byte limit of one
-// host file, Config::MAX_FILE_BYTES in all, with lines of any length.
+// host file, linereader::MAX_FILE_BYTES in all, with lines of any length.
 // problem, when given, learns why a named file could not be read.
 std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries,
                           std::string* problem = nullptr);
