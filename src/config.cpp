@@ -23,6 +23,37 @@ constexpr std::string_view kArrow = "  ->  ";
 constexpr std::string_view kAt = "@";
 constexpr std::string_view kColon = ":";
 
+// Whether the field is printable ASCII only, eight bytes at a time: no byte
+// has its top bit set, none is below a blank, none is DEL. A borrow or a
+// carry between bytes only follows a byte that is not printable anyway.
+bool Printable(std::string_view field)
+{
+    constexpr std::uint64_t TOP = 0x8080808080808080ull;
+    constexpr std::uint64_t BLANKS = 0x2020202020202020ull;
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    const auto bad = [](std::uint64_t w) { return (w | ((w - BLANKS) & ~w) | (w + ONES)) & TOP; };
+    if (field.size() < 8) {
+        for (const char c : field) {
+            if (static_cast<unsigned char>(c - 0x20) >= 0x5F)
+                return false;
+        }
+        return true;
+    }
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= field.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, field.data() + i, 8);
+        any |= bad(w);
+    }
+    if (i < field.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, field.data() + field.size() - 8, 8);
+        any |= bad(w);
+    }
+    return any == 0;
+}
+
 bool Trusted(const linereader::t_source& source)
 {
     const uid_t me = getuid();
@@ -74,8 +105,10 @@ void Config::ReadConfig(Source source)
     // The list never holds more than this, and pages that are never
     // written cost nothing: so it never moves while it grows.
     hosts.reserve(MAX_HOSTS);
-    files.push_back(t_file{filename ? filename : "", source, false, std::string(), nullptr, 0, {}, {}, {}, 0});
+    files.emplace_back();
     t_file& file = files.back();
+    file.path = filename ? filename : "";
+    file.source = source;
     linereader::t_source seen;
     // The file's bytes stay where they are read; the hosts point into them.
     const linereader::t_read read = linereader::ReadAll(filename, linereader::MAX_FILE_BYTES, file.text, file.size, &seen);
@@ -202,10 +235,28 @@ std::size_t Config::Whole(const t_stored& h)
 
 std::string_view Config::FieldOf(const t_stored& h, Field field) const
 {
+    const t_file& file = files[h.file];
+    if (!file.fields.empty())
+        return std::string_view(file.fields[h.at][field], h.size[field]);
     std::size_t at = h.at;
     for (int f = 0; f < field; ++f)
         at += h.size[f] + 1u;
     return std::string_view(TextOf(h) + at, h.size[field]);
+}
+
+void Config::FieldsOf(const t_stored& h, std::string_view fields[4]) const
+{
+    const t_file& file = files[h.file];
+    if (!file.fields.empty()) {
+        for (int f = 0; f < 4; ++f)
+            fields[f] = std::string_view(file.fields[h.at][f], h.size[f]);
+        return;
+    }
+    const char* at = TextOf(h) + h.at;
+    for (int f = 0; f < 4; ++f) {
+        fields[f] = std::string_view(at, h.size[f]);
+        at += h.size[f] + 1;
+    }
 }
 
 t_host Config::Host(int index) const
@@ -220,47 +271,38 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
 {
     hosts.reserve(MAX_HOSTS);
     const std::string path = configFiles.empty() ? std::string() : configFiles.front().path;
-    files.push_back(t_file{path, Source::SSH_CONFIG, true, configFile, nullptr, 0, configFiles, {}, {},
-                           hosts.size()});
+    files.emplace_back();
     t_file& file = files.back();
-    // Each entry is stored as a host line would be, one after another in
-    // one text; those the list has no room for are only counted.
+    file.path = path;
+    file.source = Source::SSH_CONFIG;
+    file.trusted = true;
+    file.configFile = configFile;
+    file.configFiles = configFiles;
+    file.first = hosts.size();
+    // Each entry is stored as a host line would be, its fields where the
+    // reader left them; those the list has no room for are only counted.
     std::string problem;
     const std::size_t room = MAX_HOSTS - std::min(MAX_HOSTS, hosts.size());
     file.pathOf.reserve(room);
-    // Room for as many lines as a full list holds, of a common length, at
-    // once: what is never written costs no memory.
-    std::size_t capacity = std::max<std::size_t>(4096, room * 96);
-    file.text.reset(new char[capacity]);
+    file.fields.reserve(room);
     const std::size_t listed = sshconfig::ForEachEntry(
         configFiles, room,
         [&](const sshconfig::t_view& e) {
             // Without a HostName the client connects to the alias itself.
             std::string_view values[4] = {e.alias, e.hostname.empty() ? e.alias : e.hostname, e.port, e.user};
-            std::size_t whole = 3;
-            for (std::string_view& field : values) {
-                field = field.substr(0, MAX_FIELD);
-                whole += field.size();
-            }
-            if (file.size + whole + 1 > capacity) {
-                capacity = std::max(2 * capacity, file.size + whole + 1);
-                std::unique_ptr<char[]> bigger(new char[capacity]);
-                std::memcpy(bigger.get(), file.text.get(), file.size);
-                file.text = std::move(bigger);
-            }
-            const std::size_t at = file.size;
-            char* to = file.text.get() + at;
+            std::array<const char*, 4> at;
+            bool plain = true;
             for (int f = 0; f < 4; ++f) {
-                std::memcpy(to, values[f].data(), values[f].size());
-                to += values[f].size();
-                *to++ = f < 3 ? ';' : '\n';
+                values[f] = values[f].substr(0, MAX_FIELD);
+                at[f] = values[f].empty() ? "" : values[f].data();
+                plain = plain && Printable(values[f]);
             }
-            file.size += whole + 1;
-            Store(at, whole, values, static_cast<std::uint32_t>(e.line),
-                  text::PlainAscii(std::string_view(file.text.get() + at, whole)));
+            Store(file.fields.size(), values[0].size() + values[1].size() + values[2].size() + values[3].size() + 3,
+                  values, static_cast<std::uint32_t>(e.line), plain);
+            file.fields.push_back(at);
             file.pathOf.push_back(static_cast<std::uint32_t>(e.file));
         },
-        &problem, &file.listedIn);
+        &problem, &file.listedIn, &file.bytes);
     if (!problem.empty())
         problems.push_back(problem);
     leftOut += listed - file.pathOf.size();
@@ -286,11 +328,9 @@ void Config::BuildHostLine(std::string& line, std::string_view name, std::string
 // far shorter than the longest. Plain text goes straight in.
 char* Config::MenuLine(const t_stored& h, std::string& scratch) const
 {
-    const char* at = TextOf(h) + h.at;
-    const std::string_view name(at, h.size[NAME]);
-    const std::string_view host(name.data() + name.size() + 1, h.size[HOST]);
-    const std::string_view port(host.data() + host.size() + 1, h.size[PORT]);
-    const std::string_view user(port.data() + port.size() + 1, h.size[USER]);
+    std::string_view fields[4];
+    FieldsOf(h, fields);
+    const std::string_view name = fields[NAME], host = fields[HOST], port = fields[PORT], user = fields[USER];
     const std::size_t plain = name.size() + host.size() + port.size() + user.size() + 8;
     if (h.plain && plain <= MAX_LINE) {
         char* const buffer = new char[plain + 1];

@@ -1,6 +1,7 @@
 #ifndef CONFIG_H
 #define CONFIG_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,25 +80,32 @@ public:
 private:
     struct t_file {
         std::string path;
-        Source source;
+        Source source = Source::HOST_FILE;
         // Owned by the user or by root, and writable by its owner alone,
         // as the client asks of its own configuration files.
-        bool trusted;
+        bool trusted = false;
         std::string configFile; // for SSH_CONFIG: the -F file, if any
         // What was read of it, or of it only its hosts' lines.
         std::unique_ptr<char[]> text;
-        std::size_t size;
+        std::size_t size = 0;
         // For SSH_CONFIG: the files read, the files where its hosts are
         // listed, and which of those each host's is, from the first host on.
         std::vector<sshconfig::t_file> configFiles;
         std::vector<std::string> listedIn;
         std::vector<std::uint32_t> pathOf;
-        std::size_t first;
+        std::size_t first = 0;
+        // For SSH_CONFIG: the bytes of its hosts' values, as the reader
+        // left them, and where each host's four fields stand in them (by
+        // t_stored::at); text holds nothing.
+        std::vector<std::unique_ptr<char[]>> bytes;
+        std::vector<std::array<const char*, 4>> fields;
     };
     // One host as stored: its line's bytes stand in its file's text, as
     // read: the four fields one after another with a ";" between them, then
     // what else the line held (a ";" at the end, what follows a NUL, a CR
-    // before the LF). A host costs no allocation of its own this way.
+    // before the LF). A host costs no allocation of its own this way. A
+    // host of the client configuration has its fields where t_file::fields
+    // says.
     struct t_stored {
         std::uint32_t at;     // where the line starts in its file's text
         std::uint32_t line;   // its number in its file, from 0
@@ -121,6 +129,8 @@ private:
                bool plain);
     static std::size_t Whole(const t_stored& h);
     std::string_view FieldOf(const t_stored& h, Field field) const;
+    // All four fields of the host.
+    void FieldsOf(const t_stored& h, std::string_view fields[4]) const;
     const char* TextOf(const t_stored& h) const { return files[h.file].text.get(); }
     void BuildHostLine(std::string& line, std::string_view name, std::string_view host,
                        std::string_view port, std::string_view user) const;

@@ -91,7 +91,7 @@ void ForEachLine(const char* data, std::size_t n, bool complete, std::size_t kee
 }
 
 // How many bytes past the end of what ReadLines hands on may be read.
-constexpr std::size_t LINE_PAD = 16;
+constexpr std::size_t LINE_PAD = 64;
 
 // Called with bytes that hold whole lines, each with its LF but for the
 // last line of a file that ends without one: size of them at data, to be
@@ -105,7 +105,7 @@ using Lines = std::function<bool(const char* data, std::size_t size, bool nul)>;
 // little of what it reads, whose memory stays that of a chunk and its
 // longest line. The LINE_PAD bytes past what it hands on are there to be
 // read (those of the next line, or zeros), so that a reader may look at
-// sixteen bytes at once. False as ReadAll's opened is.
+// many bytes at once. False as ReadAll's opened is.
 bool ReadLines(const char* path, t_pass& pass, Accept accept, const Lines& take);
 
 } // namespace linereader

@@ -103,66 +103,6 @@ bool IsWhitespace(char c)
     return ClassOf(c) & BLANK;
 }
 
-// Compares the keyword with a lower-case one of the same length, eight
-// bytes at a time. A letter with 0x20 set is lower case; no other byte
-// becomes a letter that way.
-bool SameKeyword(const char* word, const char* lower, std::size_t length)
-{
-    constexpr std::uint64_t LOWER = 0x2020202020202020ull;
-    for (; length >= 8; word += 8, lower += 8, length -= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, word, 8);
-        std::memcpy(&b, lower, 8);
-        if ((a | LOWER) != b)
-            return false;
-    }
-    for (; length > 0; ++word, ++lower, --length) {
-        if ((*word | 0x20) != *lower)
-            return false;
-    }
-    return true;
-}
-
-Key Lookup(const char* keyword, std::size_t length)
-{
-    // By length first: most lines are told apart by it alone.
-    static const struct {
-        const char* name;
-        Key key;
-    } k4[] = {{"host", Key::HOST}, {"user", Key::USER}, {"port", Key::PORT}},
-      k12[] = {{"identityfile", Key::IDENTITYFILE}, {"proxycommand", Key::PROXYCOMMAND},
-               {"forwardagent", Key::FORWARDAGENT}, {"localforward", Key::LOCALFORWARD}},
-      k5[] = {{"match", Key::MATCH}}, k7[] = {{"include", Key::INCLUDE}}, k8[] = {{"hostname", Key::HOSTNAME}},
-      k9[] = {{"proxyjump", Key::PROXYJUMP}}, k13[] = {{"remoteforward", Key::REMOTEFORWARD}},
-      k14[] = {{"dynamicforward", Key::DYNAMICFORWARD}}, k19[] = {{"clearallforwardings", Key::CLEARFORWARDINGS}},
-      k20[] = {{"canonicalizehostname", Key::CANONICALIZE}};
-    const auto find = [keyword, length](const auto& candidates) {
-        for (const auto& k : candidates) {
-            if (SameKeyword(keyword, k.name, length))
-                return k.key;
-        }
-        return Key::OTHER;
-    };
-    switch (length) {
-    case 4: return find(k4);
-    case 5: return find(k5);
-    case 7: return find(k7);
-    case 8: return find(k8);
-    case 9: return find(k9);
-    case 12: return find(k12);
-    case 13: return find(k13);
-    case 14: return find(k14);
-    case 19: return find(k19);
-    case 20: return find(k20);
-    default: return Key::OTHER;
-    }
-}
-
-Key Lookup(const char* keyword)
-{
-    return Lookup(keyword, std::strlen(keyword));
-}
-
 // Eight bytes of a keyword in lower case as one number, the first in the
 // lowest byte; bytes past its end count as zeros.
 constexpr std::uint64_t Packed(const char* lower, std::size_t from)
@@ -181,75 +121,102 @@ constexpr std::size_t Length(const char* lower)
     return n;
 }
 
-// One keyword as PaddedLookup compares it: in lower case, eight bytes to
-// a number.
-struct t_keyword {
+// A keyword in lower case, eight bytes to a number.
+struct t_packed {
     std::uint64_t word[3];
-    Key key;
 };
 
-constexpr t_keyword KeywordOf(const char* lower, Key key)
+constexpr t_packed Pack(const char* lower)
 {
-    return t_keyword{{Packed(lower, 0), Length(lower) > 8 ? Packed(lower, 8) : 0,
-                      Length(lower) > 16 ? Packed(lower, 16) : 0},
-                     key};
+    return t_packed{{Packed(lower, 0), Length(lower) > 8 ? Packed(lower, 8) : 0,
+                     Length(lower) > 16 ? Packed(lower, 16) : 0}};
 }
 
-// Lookup for a keyword of letters in a line that may be read LINE_PAD
-// bytes past its end: a few numbers compared instead of a byte at a time.
-Key PaddedLookup(const char* keyword, std::size_t length)
+// The keyword of length bytes that starts at keyword, which may be read
+// LINE_PAD bytes past its end: by its length, then eight bytes at a time,
+// in lower case, as numbers. A letter with 0x20 set is lower case, and no
+// other byte becomes a letter that way.
+inline Key PaddedLookup(const char* keyword, std::size_t length)
 {
-    static constexpr t_keyword k4[] = {KeywordOf("host", Key::HOST), KeywordOf("user", Key::USER),
-                                       KeywordOf("port", Key::PORT)};
-    static constexpr t_keyword k5[] = {KeywordOf("match", Key::MATCH)};
-    static constexpr t_keyword k7[] = {KeywordOf("include", Key::INCLUDE)};
-    static constexpr t_keyword k8[] = {KeywordOf("hostname", Key::HOSTNAME)};
-    static constexpr t_keyword k9[] = {KeywordOf("proxyjump", Key::PROXYJUMP)};
-    static constexpr t_keyword k12[] = {KeywordOf("identityfile", Key::IDENTITYFILE),
-                                        KeywordOf("proxycommand", Key::PROXYCOMMAND),
-                                        KeywordOf("forwardagent", Key::FORWARDAGENT),
-                                        KeywordOf("localforward", Key::LOCALFORWARD)};
-    static constexpr t_keyword k13[] = {KeywordOf("remoteforward", Key::REMOTEFORWARD)};
-    static constexpr t_keyword k14[] = {KeywordOf("dynamicforward", Key::DYNAMICFORWARD)};
-    static constexpr t_keyword k19[] = {KeywordOf("clearallforwardings", Key::CLEARFORWARDINGS)};
-    static constexpr t_keyword k20[] = {KeywordOf("canonicalizehostname", Key::CANONICALIZE)};
-    const t_keyword* candidates = nullptr;
-    std::size_t count = 0;
+    // The keywords of most lines come first.
+    constexpr std::uint64_t LOWER = 0x2020202020202020ull;
+    std::uint64_t head;
+    std::memcpy(&head, keyword, 8);
+    head |= LOWER;
+    if (length == 4) {
+        head &= 0xFFFFFFFFull;
+        return head == Packed("host", 0)   ? Key::HOST
+               : head == Packed("user", 0) ? Key::USER
+               : head == Packed("port", 0) ? Key::PORT
+                                           : Key::OTHER;
+    }
+    if (length == 8)
+        return head == Packed("hostname", 0) ? Key::HOSTNAME : Key::OTHER;
+    if (length == 12) {
+        std::uint32_t tail;
+        std::memcpy(&tail, keyword + 8, 4);
+        tail |= 0x20202020u;
+        static constexpr struct {
+            std::uint64_t head;
+            std::uint32_t tail;
+            Key key;
+        } kTwelve[] = {
+            {Packed("identityfile", 0), static_cast<std::uint32_t>(Packed("identityfile", 8)), Key::IDENTITYFILE},
+            {Packed("proxycommand", 0), static_cast<std::uint32_t>(Packed("proxycommand", 8)), Key::PROXYCOMMAND},
+            {Packed("forwardagent", 0), static_cast<std::uint32_t>(Packed("forwardagent", 8)), Key::FORWARDAGENT},
+            {Packed("localforward", 0), static_cast<std::uint32_t>(Packed("localforward", 8)), Key::LOCALFORWARD},
+        };
+        for (const auto& k : kTwelve) {
+            if (head == k.head && tail == k.tail)
+                return k.key;
+        }
+        return Key::OTHER;
+    }
+    if (length > 24)
+        return Key::OTHER;
+    std::uint64_t word[3] = {0, 0, 0};
+    for (std::size_t at = 0; at < length; at += 8) {
+        std::memcpy(&word[at / 8], keyword + at, 8);
+        word[at / 8] |= 0x2020202020202020ull;
+        if (length - at < 8)
+            word[at / 8] &= (1ull << (8 * (length - at))) - 1;
+    }
+    const auto is = [&word](const t_packed& k) {
+        return word[0] == k.word[0] && word[1] == k.word[1] && word[2] == k.word[2];
+    };
+    static constexpr t_packed kMatch = Pack("match"), kInclude = Pack("include"), kProxyJump = Pack("proxyjump"),
+                              kRemoteForward = Pack("remoteforward"), kDynamicForward = Pack("dynamicforward"),
+                              kClearAllForwardings = Pack("clearallforwardings"),
+                              kCanonicalizeHostname = Pack("canonicalizehostname");
     switch (length) {
-#define GW_CANDIDATES(n) \
-    case n:                \
-        candidates = k##n; \
-        count = sizeof k##n / sizeof k##n[0]; \
-        break;
-        GW_CANDIDATES(4)
-        GW_CANDIDATES(5)
-        GW_CANDIDATES(7)
-        GW_CANDIDATES(8)
-        GW_CANDIDATES(9)
-        GW_CANDIDATES(12)
-        GW_CANDIDATES(13)
-        GW_CANDIDATES(14)
-        GW_CANDIDATES(19)
-        GW_CANDIDATES(20)
-#undef GW_CANDIDATES
+    case 5:
+        return is(kMatch) ? Key::MATCH : Key::OTHER;
+    case 7:
+        return is(kInclude) ? Key::INCLUDE : Key::OTHER;
+    case 9:
+        return is(kProxyJump) ? Key::PROXYJUMP : Key::OTHER;
+    case 13:
+        return is(kRemoteForward) ? Key::REMOTEFORWARD : Key::OTHER;
+    case 14:
+        return is(kDynamicForward) ? Key::DYNAMICFORWARD : Key::OTHER;
+    case 19:
+        return is(kClearAllForwardings) ? Key::CLEARFORWARDINGS : Key::OTHER;
+    case 20:
+        return is(kCanonicalizeHostname) ? Key::CANONICALIZE : Key::OTHER;
     default:
         return Key::OTHER;
     }
-    std::uint64_t word[3] = {0, 0, 0};
-    for (std::size_t i = 0; i * 8 < length; ++i) {
-        std::memcpy(&word[i], keyword + 8 * i, 8);
-        // A letter with 0x20 set is lower case; these are all letters.
-        word[i] |= 0x2020202020202020ull;
-        const std::size_t left = length - 8 * i;
-        if (left < 8)
-            word[i] &= (1ull << (8 * left)) - 1;
-    }
-    for (std::size_t c = 0; c < count; ++c) {
-        const t_keyword& k = candidates[c];
-        if (k.word[0] == word[0] && k.word[1] == word[1] && k.word[2] == word[2])
-            return k.key;
-    }
-    return Key::OTHER;
+}
+
+// The same for a keyword that ends with a NUL, in a copy of it.
+Key Lookup(const char* keyword)
+{
+    const std::size_t length = std::strlen(keyword);
+    char padded[32 + linereader::LINE_PAD] = {};
+    if (length > 32)
+        return Key::OTHER;
+    std::memcpy(padded, keyword, length);
+    return PaddedLookup(padded, length);
 }
 
 // Nearly every line has a keyword of the plain form: blanks, letters, then
@@ -260,43 +227,15 @@ Key PaddedLookup(const char* keyword, std::size_t length)
 bool QuickKeyword(const char* line, std::size_t n, Key& key, std::size_t& at)
 {
     std::size_t i = 0;
-    std::size_t start = 0;
-    bool found = false;
-#if GW_SIMD
-    // The indent and the keyword of most lines lie in their first sixteen
-    // bytes: one look at all of them.
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-        const __m128i blank =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
-        const unsigned valid = n >= 16 ? 0xFFFFu : (1u << n) - 1;
-        const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank)) & valid;
-        const unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(letter)) & valid;
-        const unsigned first = static_cast<unsigned>(__builtin_ctz(~blanks | 0x10000u));
-        if (first < 16) {
-            // A keyword that goes on past them is followed up below.
-            start = first;
-            i = first + static_cast<unsigned>(__builtin_ctz(~(letters >> first) | (0x10000u >> first)));
-            found = true;
-        }
-    }
-#endif
-    if (!found) {
-        while (i < n && (ClassOf(line[i]) & BLANK))
-            ++i;
-        start = i;
-    }
-    if (start < n && line[start] != '#')
-        while (i < n && (ClassOf(line[i]) & LETTER))
-            ++i;
-    if (start == n || line[start] == '#' || line[start] == '\0') {
+    while (i < n && (ClassOf(line[i]) & BLANK))
+        ++i;
+    if (i == n || line[i] == '#' || line[i] == '\0') {
         key = Key::OTHER; // empty, or a comment
         return true;
     }
+    const std::size_t start = i;
+    while (i < n && (ClassOf(line[i]) & LETTER))
+        ++i;
     if (i == start || (i < n && !IsWhitespace(line[i]) && line[i] != '=' && line[i] != '\0'))
         return false;
     key = PaddedLookup(line + start, i - start);
@@ -526,6 +465,8 @@ protected:
 
 private:
     bool ReadFile(const char* path, const t_file& file, int depth, int top);
+    bool Lines(t_place& place, const char* data, std::size_t size, bool nul);
+    std::size_t PlainLine(t_place& place, const char* line, std::size_t left);
     bool TakeLine(t_place& place, const char* line, std::size_t length);
     void Line(t_place& place, char* line);
     void Keyword(t_place& place, Key key, const char* rest, std::size_t n);
@@ -537,6 +478,8 @@ private:
     std::string scratch;
     // The arguments being split may be read LINE_PAD bytes past their end.
     bool padded = false;
+    // They are one word of plain bytes, which PlainLine found.
+    bool oneWord = false;
     // The bytes of all files, held to one file's limit, and one deadline
     // for all that are not regular files.
     linereader::t_pass pass;
@@ -560,20 +503,7 @@ bool Walker::ReadFile(const char* path, const t_file& file, int depth, int top)
         Opened(static_cast<std::size_t>(st.st_size));
     const bool opened = linereader::ReadLines(
         path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
-        [this, &place](const char* data, std::size_t size, bool nul) {
-            bool going = true;
-            linereader::ForEachLine(data, size, true, SIZE_MAX, [&](const char* line, std::size_t, std::size_t n) {
-                // The client sees a line up to a NUL byte.
-                if (nul) {
-                    if (const void* at = std::memchr(line, '\0', n))
-                        n = static_cast<std::size_t>(static_cast<const char*>(at) - line);
-                }
-                going = TakeLine(place, line, n);
-                ++place.line;
-                return going;
-            });
-            return going;
-        });
+        [this, &place](const char* data, std::size_t size, bool nul) { return Lines(place, data, size, nul); });
     // Included files share the bytes, so that no nesting reads more; once
     // they are spent, or a stop came, nothing more is read.
     if (pass.stopped || pass.bytes == 0)
@@ -581,10 +511,137 @@ bool Walker::ReadFile(const char* path, const t_file& file, int depth, int top)
     return opened;
 }
 
+// The lines of one piece that ReadLines hands on, each with its LF but for
+// the last one of a file without it.
+bool Walker::Lines(t_place& place, const char* data, std::size_t size, bool nul)
+{
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end) {
+        if (!nul) {
+            if (const std::size_t taken = PlainLine(place, p, static_cast<std::size_t>(end - p))) {
+                p += taken;
+                ++place.line;
+                if (stopped)
+                    return false;
+                continue;
+            }
+        }
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* const after = lf ? lf : end;
+        std::size_t n = static_cast<std::size_t>(after - p);
+        // The client sees a line up to a NUL byte.
+        if (nul) {
+            if (const void* at = std::memchr(p, '\0', n))
+                n = static_cast<std::size_t>(static_cast<const char*>(at) - p);
+        }
+        const bool going = TakeLine(place, p, n);
+        ++place.line;
+        if (!going || !lf)
+            return going;
+        p = lf + 1;
+    }
+    return true;
+}
+
+// Most lines are blank or a keyword and one plain word: blanks, letters,
+// blanks, then bytes that are no blank, quote, backslash or control
+// character, and blanks and an LF (a CR before it too) to end them. Such a
+// line is taken here as TakeLine would take it, sixteen bytes at a time;
+// the bytes it took, its LF with them, or 0 for a line that TakeLine is to
+// take. left bytes are there, which may be read LINE_PAD bytes past them.
+std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left)
+{
+#if GW_SIMD
+    // The indent, the keyword and the blanks after it: blanks and letters
+    // of the first sixteen bytes, and of sixteen more where they go on.
+    std::uint32_t blank = 0, letter = 0;
+    const auto look = [&](unsigned at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        blank |= static_cast<std::uint32_t>(_mm_movemask_epi8(
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))))
+                 << at;
+        letter |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+                      _mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)))))
+                  << at;
+    };
+    look(0);
+    const auto clearFrom = [](std::uint32_t bits, unsigned from) {
+        return from + static_cast<unsigned>(__builtin_ctzll(~static_cast<std::uint64_t>(bits >> from)));
+    };
+    const unsigned first = clearFrom(blank, 0);
+    if (first >= 16 || first >= left)
+        return 0;
+    if (line[first] == '\n')
+        return first + 1; // a blank line
+    if (!(letter >> first & 1))
+        return 0;
+    unsigned keyword = clearFrom(letter, first);
+    if (keyword >= 16) {
+        look(16);
+        keyword = clearFrom(letter, first);
+    }
+    if (keyword >= 32 || keyword >= left || !(blank >> keyword & 1))
+        return 0;
+    unsigned at = clearFrom(blank, keyword);
+    if (at >= 16 && keyword < 16) {
+        look(16);
+        at = clearFrom(blank, keyword);
+    }
+    if (at >= 32 || at >= left)
+        return 0;
+    const std::size_t value = at;
+    if (line[value] == '#' || line[value] == '=')
+        return 0;
+    // The word runs to the first blank, quote, backslash or control byte.
+    std::size_t end = value;
+    for (;; end += 16) {
+        if (end >= left)
+            return 0; // the last line of the file, without its LF
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+        const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        const unsigned stop =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, other))));
+        if (stop != 0) {
+            end += static_cast<unsigned>(__builtin_ctz(stop));
+            break;
+        }
+    }
+    if (end == value || end >= left)
+        return 0;
+    // Blanks after the word, and a CR before the LF.
+    std::size_t eol = end;
+    while (eol < left && (line[eol] == ' ' || line[eol] == '\t'))
+        ++eol;
+    if (eol + 1 < left && line[eol] == '\r')
+        ++eol;
+    if (eol >= left || line[eol] != '\n')
+        return 0;
+    const Key key = PaddedLookup(line + first, keyword - first);
+    if (key != Key::OTHER) {
+        padded = true;
+        oneWord = true;
+        Keyword(place, key, line + value, end - value);
+        oneWord = false;
+    }
+    return eol + 1;
+#else
+    (void)place;
+    (void)line;
+    (void)left;
+    return 0;
+#endif
+}
+
 // The n bytes of the line are those the client sees, up to a NUL byte;
 // it may be read LINE_PAD bytes past them.
 bool Walker::TakeLine(t_place& place, const char* line, std::size_t n)
 {
+    // Split afresh, also in a file that the Include of a plain line reads.
+    oneWord = false;
     // A CR before the LF belongs to the line end, as in the host files.
     if (n > 0 && line[n - 1] == '\r')
         --n;
@@ -690,6 +747,10 @@ void Walker::Include(const t_place& place)
 
 bool Walker::FirstWord(const char* s, std::size_t n, std::string_view& word)
 {
+    if (oneWord) {
+        word = std::string_view(s, n);
+        return true;
+    }
     std::size_t i = 0;
     while (i < n && (ClassOf(s[i]) & SEPARATOR))
         ++i;
@@ -712,6 +773,10 @@ bool Walker::FirstWord(const char* s, std::size_t n, std::string_view& word)
 bool Walker::Split(const char* s, std::size_t n)
 {
     words.clear();
+    if (oneWord) {
+        words.emplace_back(s, n);
+        return true;
+    }
     // Most lines hold no quote and no backslash: then blanks alone separate
     // the words, and each is a run of the line's own bytes.
     bool plain = true;
@@ -802,6 +867,12 @@ public:
         return static_cast<std::uint32_t>(at);
     }
     const char* At(std::uint32_t at) const { return data.get() + at; }
+    // The bytes, which are no longer the store's.
+    std::unique_ptr<char[]> Release()
+    {
+        size = room = 0;
+        return std::move(data);
+    }
     // Room for more bytes to come.
     void Reserve(std::size_t more)
     {
@@ -849,9 +920,11 @@ class Lister : public Walker {
 public:
     Lister() : sections(1), slots(1024, 0), groups(1) {}
 
-    std::size_t Count() const { return aliases.size(); }
+    std::size_t Count() const { return listed; }
     // Hands the first most entries to take, in the order listed.
-    void Entries(std::size_t most, const std::function<void(const t_view&)>& take) const;
+    void Entries(std::size_t most, const std::function<void(const t_view&)>& take);
+    // The bytes that the entries' views stand in, which are no longer the lister's.
+    void Release(std::vector<std::unique_ptr<char[]>>& bytes);
     // The files where aliases were first listed, by t_entry::file.
     std::vector<std::string> paths;
 
@@ -875,12 +948,15 @@ private:
     void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
     void Group(const char* name, std::size_t n) override;
     void Opened(std::size_t size) override;
+    // A copy of bytes where it stays.
+    std::string_view Keep(const std::string& bytes);
     // The name of alias, whose bytes stand at key in store, listed here
     // unless it was before.
     std::uint32_t List(t_place& place, std::uint32_t key, std::string_view alias);
     std::uint32_t Find(std::string_view name, std::uint32_t hash, std::size_t& slot) const;
     std::uint32_t Find(std::string_view name) const;
     std::uint32_t Name(std::uint32_t key, std::uint32_t length);
+    void Rehash(std::size_t count);
     bool Applies(int section, std::string_view name, bool named) const;
     void FirstValues(std::string_view name, const t_name* literal, std::uint32_t first[FIELDS]) const;
 
@@ -894,10 +970,37 @@ private:
     std::vector<std::uint32_t> slots;
     std::vector<std::pair<int, int>> links; // a section, and the next link
     std::vector<int> others;
-    std::vector<std::uint32_t> aliases; // into names, in the order listed
+    // Names that are listed, in names: a name is listed when it is made or
+    // never, so names holds them in the order listed.
+    std::size_t listed = 0;
     std::vector<std::string> groups;    // [0] is none
     std::uint32_t group = 0;            // the one in effect
+    // Host names with %h expanded, in pieces that never move.
+    std::vector<std::unique_ptr<char[]>> expanded;
+    std::size_t expandedUsed = 0;
+    std::size_t expandedRoom = 0;
 };
+
+std::string_view Lister::Keep(const std::string& bytes)
+{
+    if (expandedRoom - expandedUsed < bytes.size()) {
+        expandedRoom = std::max<std::size_t>(bytes.size(), 16u << 10);
+        expanded.emplace_back(new char[expandedRoom]);
+        expandedUsed = 0;
+    }
+    char* const to = expanded.back().get() + expandedUsed;
+    std::memcpy(to, bytes.data(), bytes.size());
+    expandedUsed += bytes.size();
+    return std::string_view(to, bytes.size());
+}
+
+void Lister::Release(std::vector<std::unique_ptr<char[]>>& bytes)
+{
+    bytes.push_back(store.Release());
+    for (std::unique_ptr<char[]>& piece : expanded)
+        bytes.push_back(std::move(piece));
+    expanded.clear();
+}
 
 // A name's hash, eight bytes at a time.
 std::uint32_t Hash(std::string_view name)
@@ -911,8 +1014,13 @@ std::uint32_t Hash(std::string_view name)
         h ^= h >> 31;
     }
     std::uint64_t tail = 0;
-    for (std::size_t shift = 0; i < name.size(); ++i, shift += 8)
-        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << shift;
+    if (i < name.size() && name.size() >= 8) {
+        // The last eight bytes, some of them hashed already.
+        std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    } else {
+        for (std::size_t shift = 0; i < name.size(); ++i, shift += 8)
+            tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << shift;
+    }
     h = (h ^ tail) * 0x94D049BB133111EBull;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
@@ -938,6 +1046,23 @@ std::uint32_t Lister::Find(std::string_view name) const
 }
 
 // The name whose bytes stand at key in store, made when it is new.
+// Room in slots for count names at least, twice as many as the last time.
+void Lister::Rehash(std::size_t count)
+{
+    std::size_t size = 2 * slots.size();
+    while (size < 2 * count)
+        size *= 2;
+    std::vector<std::uint32_t> bigger(size, 0);
+    const std::size_t mask = bigger.size() - 1;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::size_t at = names[i].hash & mask;
+        while (bigger[at] != 0)
+            at = (at + 1) & mask;
+        bigger[at] = static_cast<std::uint32_t>(i + 1);
+    }
+    slots.swap(bigger);
+}
+
 std::uint32_t Lister::Name(std::uint32_t key, std::uint32_t length)
 {
     const std::string_view name(store.At(key), length);
@@ -947,15 +1072,7 @@ std::uint32_t Lister::Name(std::uint32_t key, std::uint32_t length)
     if (found != NO_NAME)
         return found;
     if ((names.size() + 1) * 2 > slots.size()) {
-        std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
-        const std::size_t mask = bigger.size() - 1;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            std::size_t at = names[i].hash & mask;
-            while (bigger[at] != 0)
-                at = (at + 1) & mask;
-            bigger[at] = static_cast<std::uint32_t>(i + 1);
-        }
-        slots.swap(bigger);
+        Rehash(names.size() + 1);
         Find(name, hash, slot);
     }
     names.push_back(t_name{key, length, hash});
@@ -1014,7 +1131,7 @@ std::uint32_t Lister::List(t_place& place, std::uint32_t key, std::string_view a
     name.file = static_cast<std::uint32_t>(place.listed);
     name.line = static_cast<std::uint32_t>(place.line);
     name.group = group;
-    aliases.push_back(index);
+    ++listed;
     return index;
 }
 
@@ -1027,7 +1144,11 @@ void Lister::Opened(std::size_t size)
     const std::size_t more = size / 24; // a Host line and its settings take more
     sections.reserve(sections.size() + more);
     names.reserve(names.size() + more);
-    aliases.reserve(aliases.size() + more);
+    // The name table is written all over, so it is made about as large as
+    // a configuration of hosts of a few settings each needs.
+    const std::size_t expected = names.size() + size / 128;
+    if (2 * expected > slots.size())
+        Rehash(expected);
 }
 
 void Lister::Group(const char* name, std::size_t n)
@@ -1142,18 +1263,26 @@ void Lister::FirstValues(std::string_view name, const t_name* literal, std::uint
         consider(id, false);
 }
 
-void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>& take) const
+void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>& take)
 {
     std::string hostname;
     std::string host;
-    for (std::size_t i = 0; i < aliases.size() && i < most; ++i) {
-        const t_name& name = names[aliases[i]];
+    std::size_t given = 0;
+    for (std::size_t i = 0; i < names.size() && given < most; ++i) {
+        const t_name& name = names[i];
+        if (!name.listed)
+            continue;
+        ++given;
         t_view entry;
         entry.alias = std::string_view(store.At(name.key), name.length);
         std::uint32_t first[FIELDS];
         FirstValues(entry.alias, &name, first);
-        if (first[HOSTNAME_FIELD] != UNSET)
+        if (first[HOSTNAME_FIELD] != UNSET) {
             entry.hostname = ExpandHostName(store.Run(first[HOSTNAME_FIELD]), entry.alias, hostname);
+            // Kept where it does not move, as the other values are.
+            if (entry.hostname.data() == hostname.data())
+                entry.hostname = Keep(hostname);
+        }
         // With CanonicalizeHostname the client reads everything again, the
         // Host lines matched against the host name it has by then, in lower
         // case. What the first pass set stays, the host name too.
@@ -1579,7 +1708,7 @@ std::vector<t_file> OnlyFile(const std::string& path)
 
 std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntries,
                          const std::function<void(const t_view&)>& take, std::string* problem,
-                         std::vector<std::string>* paths)
+                         std::vector<std::string>* paths, std::vector<std::unique_ptr<char[]>>* bytes)
 {
     Lister lister;
     for (const t_file& file : files) {
@@ -1589,6 +1718,8 @@ std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntrie
     lister.Entries(maxEntries, take);
     if (paths)
         *paths = std::move(lister.paths);
+    if (bytes)
+        lister.Release(*bytes);
     return lister.Count();
 }
 

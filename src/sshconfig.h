@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,10 +63,13 @@ struct t_view {
 // and all they include are read under one bound, linereader::MAX_FILE_BYTES
 // in all, with lines of any length. problem, when given, learns why a named
 // file could not be read; paths, when given, the files that t_entry::file
-// counts.
+// counts; bytes, when given, takes the bytes that the views of alias,
+// hostname, user and port stand in, which then stay good for as long as it
+// keeps them.
 std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntries,
                          const std::function<void(const t_view&)>& take, std::string* problem = nullptr,
-                         std::vector<std::string>* paths = nullptr);
+                         std::vector<std::string>* paths = nullptr,
+                         std::vector<std::unique_ptr<char[]>>* bytes = nullptr);
 
 // The same entries, at most maxEntries of them, as a list.
 std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries,

@@ -468,4 +468,19 @@ TEST(MenuLine, ControlCharactersShowAsStandIns)
     EXPECT_EQ(cmd, (std::vector<std::string>{"ssh", "h", "-p", "22", "-l", "u\x01"}));
 }
 
+// The same for the hosts of the client configuration, whose values may be
+// of any bytes but blanks: plain ASCII goes straight to the menu line.
+TEST(MenuLine, ConfigurationHostsShowStandInsToo)
+{
+    TempDir dir;
+    const std::string file = dir.File("config", "Host plain\n  HostName p.example.org\n  User u\n  Port 22\n"
+                                                "Host esc\n  User u\x1b[31m\nHost del\n  HostName long-host-name\x7f\n"
+                                                "Host tail\n  HostName abcdefghij\x02\nHost B\xc3\xbcro\n");
+    Config config;
+    config.AppendSshConfig(sshconfig::OnlyFile(file), file);
+    EXPECT_EQ(Lines(config), (std::vector<std::string>{"plain  ->  u@p.example.org:22", "esc  ->  u?[31m@esc:",
+                                                       "del  ->  @long-host-name?:", "tail  ->  @abcdefghij?:",
+                                                       "B\xc3\xbcro  ->  @B\xc3\xbcro:"}));
+}
+
 } // namespace
