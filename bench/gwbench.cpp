@@ -50,6 +50,7 @@ struct Options {
     std::string out;               // also write the table here
     long configEntries = -1; // 0: no client configuration case; -1: the default
     std::size_t configFiles = 10;
+    long oneFileEntries = -1; // the same for the case of a configuration alone
     std::string work;
     bool keep = false;
     bool verbose = false;
@@ -67,6 +68,7 @@ struct Case {
     // launcher reads one.
     std::string sshConfig;
     std::size_t configEntries = 0, configFiles = 0;
+    bool configAlone = false; // the configuration's hosts only, from one file
 };
 
 // The start of a menu line that every tool shows uncut, ending on a
@@ -154,7 +156,8 @@ Tool Launcher()
         a.push_back(o.program);
         if (!c.sshConfig.empty())
             a.push_back("--ssh-config=" + c.sshConfig);
-        a.push_back(c.hostFile);
+        if (!c.hostFile.empty())
+            a.push_back(c.hostFile);
         return a;
     };
     t.stdinFile = [](const Case&) { return std::string(); };
@@ -495,6 +498,10 @@ void Usage()
         "                    beside the 100-host row (default 1000, none under --wrap;\n"
         "                    0 skips that row)\n"
         "  --config-files N  included files those entries are spread over (default 10)\n"
+        "  --config-alone N  Host entries of a client configuration in one file that the\n"
+        "                    launcher lists alone, with --ssh-config=FILE and no host\n"
+        "                    file, beside the 10010-host row (default 10000, none under\n"
+        "                    --wrap; 0 skips that row)\n"
         "  --timeout MS      longest wait for a screen (default 10000)\n"
         "  --out FILE        also write the table as markdown to FILE\n"
         "  --work DIR        where the host files go (default: a new folder, removed after)\n"
@@ -539,6 +546,8 @@ int main(int argc, char** argv)
             o.configEntries = std::max(0L, std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--config-files")
             o.configFiles = std::max<std::size_t>(1, std::strtoul(next().c_str(), nullptr, 10));
+        else if (a == "--config-alone")
+            o.oneFileEntries = std::max(0L, std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--timeout")
             o.timeoutMs = std::atoi(next().c_str());
         else if (a == "--out")
@@ -559,6 +568,8 @@ int main(int argc, char** argv)
     // A wrapper's output files are named by host count, which this row shares.
     if (o.configEntries < 0)
         o.configEntries = o.wrap.empty() ? 1000 : 0;
+    if (o.oneFileEntries < 0)
+        o.oneFileEntries = o.wrap.empty() ? 10000 : 0;
 
     bool madeWork = false;
     if (o.work.empty()) {
@@ -639,6 +650,28 @@ int main(int argc, char** argv)
         c.n = c.hosts.size();
         c.numbered.clear();
         c.numberedFile.clear();
+        cases.push_back(std::move(c));
+    }
+    // The launcher on a large client configuration alone, to compare with
+    // a host file of about as many hosts.
+    if (launcher && o.oneFileEntries > 0) {
+        Case c;
+        GenSshConfig config;
+        const auto entries = static_cast<std::size_t>(o.oneFileEntries);
+        if (!WriteOneSshConfig(o.work + "/ssh_config-" + std::to_string(entries), entries, &config)) {
+            std::fprintf(stderr, "gwbench: cannot write the client configuration to %s\n",
+                         o.work.c_str());
+            return 1;
+        }
+        c.sshConfig = config.topFile;
+        c.configEntries = entries;
+        c.configFiles = 0;
+        c.configAlone = true;
+        c.hosts = config.hosts;
+        for (const GenHost& h : config.hosts)
+            c.lines.push_back(h.MenuLine());
+        c.n = c.hosts.size();
+        c.label = std::to_string(c.n);
         cases.push_back(std::move(c));
     }
 
@@ -758,6 +791,17 @@ int main(int argc, char** argv)
     }
     for (const Case& c : cases) {
         const Row* cfg = c.sshConfig.empty() ? nullptr : get("gatewrangler --ssh-config", c.n);
+        if (cfg && c.configAlone) {
+            const Row* plain = get("gatewrangler", 10010);
+            if (!plain)
+                continue;
+            const double ratio = cfg->paint / plain->paint;
+            notes << "- first paint with a client configuration of " << Thousands(c.configEntries)
+                  << " Host entries alone / at 10010 hosts of a host file: " << Num(ratio, 2)
+                  << " (target at most 1.5)"
+                  << (std::isnan(ratio) ? " (not measured)" : Met(ratio <= 1.5)) << "\n";
+            continue;
+        }
         const Row* plain = get("gatewrangler", kConfigBase);
         if (!cfg || !plain)
             continue;

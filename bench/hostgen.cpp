@@ -213,3 +213,54 @@ bool WriteSshConfig(const std::string& dir, std::size_t count, std::size_t files
            "    ConnectTimeout 10\n";
     return WriteText(out->topFile, top);
 }
+
+bool WriteOneSshConfig(const std::string& path, std::size_t count, GenSshConfig* out)
+{
+    out->hosts.clear();
+    out->topFile = path;
+    Rng rng{0x94D049BB133111EBull};
+    std::string text = "# Generated for the benchmarks: " + std::to_string(count) +
+                       " Host entries in one file\n\n"
+                       "Host *\n"
+                       "    ServerAliveInterval 60\n"
+                       "    AddKeysToAgent yes\n"
+                       "    IdentitiesOnly yes\n\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* role = Pick(rng, kRoles);
+        const char* env = Pick(rng, kEnvs);
+        const char* region = Pick(rng, kRegions);
+        char buf[160];
+        GenHost h;
+        std::snprintf(buf, sizeof buf, "%s-%s-%s-%05zu", role, env, region, i + 1);
+        h.name = buf;
+        if (rng.Below(2)) {
+            std::snprintf(buf, sizeof buf, "10.%zu.%zu.%zu", 64 + rng.Below(32), rng.Below(256),
+                          1 + rng.Below(254));
+        } else {
+            std::snprintf(buf, sizeof buf, "%s%02zu.%s.%s.%s", role, 1 + i % 97, env, region,
+                          Pick(rng, kDomains));
+        }
+        h.host = buf;
+        // Every entry sets its own user and port.
+        do
+            h.user = Pick(rng, kUsers);
+        while (h.user.empty());
+        do
+            h.port = Pick(rng, kPorts);
+        while (h.port.empty());
+        if (i % 25 == 0)
+            text += "# " + std::string(env) + ", " + region + "\n";
+        text += "Host " + h.name + "\n";
+        Append(text, "    HostName %s\n", h.host.c_str());
+        Append(text, "    User %s\n", h.user.c_str());
+        Append(text, "    Port %s\n", h.port.c_str());
+        Append(text, "    IdentityFile ~/.ssh/id_ed25519_%s\n\n", env);
+        out->hosts.push_back(h);
+    }
+    // Read after every entry's own values, so that none of it wins.
+    text += "Host *-prod-* *.example.net !*-ap-south-*\n"
+            "    User ops\n"
+            "    Port 2222\n"
+            "    ForwardAgent no\n";
+    return WriteText(path, text);
+}

@@ -36,4 +36,10 @@ struct GenSshConfig {
 bool WriteSshConfig(const std::string& dir, std::size_t count, std::size_t files,
                     GenSshConfig* out);
 
+// A client configuration of count Host entries in the one file path, as a
+// user keeps one by hand: a "Host *" of global settings at the top, then
+// each entry with HostName, User, Port and IdentityFile, and a section of
+// patterns at the end. False when it cannot be written.
+bool WriteOneSshConfig(const std::string& path, std::size_t count, GenSshConfig* out);
+
 #endif
