@@ -4,6 +4,7 @@
 
 #include "gatewrangler.h"
 #include "hoststore.h"
+#include "safewrite.h"
 #include "text.h"
 
 namespace {
@@ -73,16 +74,26 @@ void AddHostDialog::GenerateForm()
     }
 }
 
-bool AddHostDialog::Fits(const t_host& host)
+std::string AddHostDialog::Misfit(const t_host& host)
 {
+    static const char* const kNames[] = {"name", "host", "port", "user"};
     const std::string* values[] = {&host.name, &host.host, &host.port, &host.user};
     for (int i = 0; i < 4; ++i) {
-        const std::string& value = *values[i];
-        if (text::Visible(value) != value || value.find('\t') != std::string::npos ||
-            text::Width(value) > kWidths[i])
-            return false;
+        const std::string_view value = *values[i];
+        for (std::size_t pos = 0; pos < value.size();) {
+            const text::t_char c = text::Next(value.substr(pos));
+            const unsigned char byte = static_cast<unsigned char>(value[pos]);
+            if (byte == '\t')
+                return std::string("its ") + kNames[i] + " holds a tab";
+            if (!c.printable)
+                return std::string("its ") + kNames[i] +
+                       (byte < 0x20 || byte == 0x7f ? " holds a control character" : " holds bytes that are not UTF-8");
+            pos += c.length;
+        }
+        if (text::Width(value) > kWidths[i])
+            return std::string("its ") + kNames[i] + " is wider than " + std::to_string(kWidths[i]) + " columns";
     }
-    return true;
+    return std::string();
 }
 
 void AddHostDialog::Edit(const t_host& host, std::size_t line, const std::string& old)
@@ -217,7 +228,8 @@ bool AddHostDialog::Save()
     const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host)
                                     : hoststore::Save(filename, host);
     if (!why.empty()) {
-        status = why;
+        // Here r is typed: the file is read again from the menu.
+        status = why == safewrite::CHANGED ? "File changed; Esc, then r reads it again" : why;
         return false;
     }
     outcome = !editing && listFull ? "Saved; list full" : "Saved";

@@ -30,9 +30,9 @@ public:
     // What the next host menu says about it, if anything.
     const std::string& Outcome() const { return outcome; }
 
-    // Whether the form can show the host's fields as they are, so that
-    // storing them again loses nothing.
-    static bool Fits(const t_host& host);
+    // Why the form cannot show the host's fields as they are, so that
+    // storing them again would change them, or "" when it can.
+    static std::string Misfit(const t_host& host);
 
 private:
     void ShowWindow();

@@ -167,8 +167,9 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     if (index < 0 || index >= hosts.Count())
         return;
     // Fields the form cannot show as they are would be stored changed.
-    if (!AddHostDialog::Fits(hosts.Host(index))) {
-        state.status = "Host " + std::to_string(index) + " does not fit the form";
+    const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
+    if (!misfit.empty()) {
+        state.status = "Host " + std::to_string(index) + " does not fit the form: " + misfit;
         return;
     }
     AddHostDialog dlg;
