@@ -29,6 +29,26 @@ bool InCi()
 
 using Environment = std::map<std::string, std::string>;
 
+// The variables that one of a and b lacks or that differ, each with its
+// values.
+std::vector<std::string> Differing(const Environment& a, const Environment& b)
+{
+    std::vector<std::string> differ;
+    const auto value = [](const Environment& env, const std::string& name) {
+        const auto found = env.find(name);
+        return found == env.end() ? std::string("(none)") : "\"" + found->second + "\"";
+    };
+    std::set<std::string> names;
+    for (const auto& [name, v] : a)
+        names.insert(name);
+    for (const auto& [name, v] : b)
+        names.insert(name);
+    for (const std::string& name : names)
+        if (value(a, name) != value(b, name))
+            differ.push_back(name + ": " + value(a, name) + " against " + value(b, name));
+    return differ;
+}
+
 // n hosts, hN;hN.example;;;
 std::string ManyHosts(int n)
 {
@@ -94,7 +114,9 @@ protected:
         all["LANG"] = "C.UTF-8";
         for (const auto& [k, v] : env)
             all[k] = v;
-        std::string command = "env";
+        // In a folder of its own, which its windows' clients share.
+        std::filesystem::create_directories(dir_ / "work");
+        std::string command = "cd " + ShellQuote(dir_ / "work") + " && env";
         for (const auto& [k, v] : all)
             command += " " + ShellQuote(k + "=" + v.value_or(""));
         command += " " GW_BINARY;
@@ -304,8 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"10.0.0.9", "web.example", "db.example", "nas.local"}}),
     [](const auto& info) { return info.param.name; });
 
-// A window's client starts with the launcher's environment, as Enter's
-// does; only TMUX_PANE names its own pane.
+// A window's client starts with the launcher's environment and folder, as
+// Enter's does (the shell before it sets PWD to the folder it runs in);
+// only TMUX_PANE names its own pane.
 struct EnvironmentCase {
     std::string name;
     std::vector<std::string> keys;
@@ -344,7 +367,7 @@ TEST_P(WindowEnvironment, IsTheLaunchersAsForEnter)
         Environment launcher = *enter;
         launcher.erase("TMUX_PANE");
         window->erase("TMUX_PANE");
-        EXPECT_EQ(*window, launcher);
+        EXPECT_EQ(Differing(*window, launcher), std::vector<std::string>{});
     }
 }
 
