@@ -238,12 +238,25 @@ t_menu_actions Gatewrangler::Actions(Config& hosts)
 
 bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status)
 {
-    if (!tmux::Inside()) {
-        status = "Not in tmux";
+    status = tmux::Unavailable();
+    if (!status.empty())
         return false;
+    // The panes stand in the list's order as shown, whatever the order of
+    // marking.
+    std::vector<int> order = chosen;
+    if (!state.recentFirst) {
+        std::sort(order.begin(), order.end());
+    } else if (order.size() > 1) {
+        std::vector<std::size_t> place(static_cast<std::size_t>(hosts.Count()));
+        const std::vector<int> shown = RecentOrder(hosts);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            place[static_cast<std::size_t>(shown[i])] = i;
+        std::sort(order.begin(), order.end(), [&place](int a, int b) {
+            return place[static_cast<std::size_t>(a)] < place[static_cast<std::size_t>(b)];
+        });
     }
     std::vector<std::vector<std::string>> cmds;
-    for (int index : chosen) {
+    for (int index : order) {
         const std::string refusal = hosts.Refusal(index);
         if (!refusal.empty()) {
             status = "Host " + std::to_string(index) + ": an option from a file others can change";
@@ -252,16 +265,16 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
         cmds.emplace_back();
         hosts.GetSshCommandById(cmds.back(), index);
     }
-    const std::string name = hosts.Host(chosen.front()).name;
-    const std::string why = chosen.size() == 1
+    const std::string name = hosts.Host(order.front()).name;
+    const std::string why = order.size() == 1
                                 ? tmux::OpenWindow(name, cmds.front())
-                                : tmux::OpenPanes(name + "+" + std::to_string(chosen.size() - 1), cmds);
+                                : tmux::OpenPanes(name + "+" + std::to_string(order.size() - 1), cmds);
     if (!why.empty()) {
         status = why;
         return false;
     }
     std::string unsaved;
-    for (int index : chosen) {
+    for (int index : order) {
         const std::string notRemembered = Remember(hosts, index);
         if (!notRemembered.empty())
             unsaved = "; " + notRemembered;
