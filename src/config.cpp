@@ -408,6 +408,16 @@ std::size_t Config::LineNumberOf(int index) const
 
 std::string Config::Refusal(int index) const
 {
+    return Refused(index, false);
+}
+
+std::string Config::BriefRefusal(int index) const
+{
+    return Refused(index, true);
+}
+
+std::string Config::Refused(int index, bool brief) const
+{
     const t_stored& h = Stored(index);
     const t_file& file = files.at(h.file);
     if (file.trusted)
@@ -418,20 +428,26 @@ std::string Config::Refusal(int index) const
         words.clear();
         AppendWords(words, FieldOf(h, field));
         for (const std::string& word : words) {
-            if (word[0] == '-')
-                return "ssh not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
-                       " would be an option of ssh, and that file may be changed by others.";
+            if (word[0] != '-')
+                continue;
+            if (brief)
+                return "an option from a file others can change";
+            return "ssh not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
+                   " would be an option of ssh, and that file may be changed by others.";
         }
     }
     // Every word after the destination is the command ssh runs there.
     for (Field field : {HOST, PORT, USER}) {
         words.clear();
         AppendWords(words, FieldOf(h, field));
-        if (words.size() > 1)
-            return std::string("ssh not started: the ") + kFieldNames[field] + " field \"" +
-                   text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
-                   " holds more than one word, which ssh would run as a command on the host, and that file"
-                   " may be changed by others.";
+        if (words.size() <= 1)
+            continue;
+        if (brief)
+            return std::string("a ") + kFieldNames[field] + " of several words from a file others can change";
+        return std::string("ssh not started: the ") + kFieldNames[field] + " field \"" +
+               text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
+               " holds more than one word, which ssh would run as a command on the host, and that file"
+               " may be changed by others.";
     }
     return std::string();
 }

@@ -72,6 +72,8 @@ public:
     // from a file that others can change, a word that would reach it as an
     // option, or a field of several words, which it would run as a command.
     std::string Refusal(int index) const;
+    // The same in a few words, for a status label.
+    std::string BriefRefusal(int index) const;
 
 private:
     struct t_file {
@@ -102,6 +104,7 @@ private:
     enum Field { NAME, HOST, PORT, USER };
 
     void ReadConfig(Source source);
+    std::string Refused(int index, bool brief) const;
     void TakeLine(const char* line, std::size_t kept, std::size_t length, std::uint32_t number);
     bool SplitLine(std::string_view line, std::size_t whole, std::uint32_t number);
     char* MenuLine(const t_stored& h, std::string& scratch) const;

@@ -257,9 +257,9 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
     }
     std::vector<std::vector<std::string>> cmds;
     for (int index : order) {
-        const std::string refusal = hosts.Refusal(index);
+        const std::string refusal = hosts.BriefRefusal(index);
         if (!refusal.empty()) {
-            status = "Host " + std::to_string(index) + ": an option from a file others can change";
+            status = "Host " + std::to_string(index) + ": " + refusal;
             return false;
         }
         cmds.emplace_back();

@@ -3,6 +3,7 @@
 // what it has.
 #include "launcher.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,6 +245,23 @@ TEST_F(Tmux, TOpensTheHostInANewWindowNamedAfterIt)
     // The launcher stays in its menu, its window the current one.
     EXPECT_NE(Screen("gw:0").find("Gatewrangler v0.3"), std::string::npos);
     EXPECT_EQ(Run({"display-message", "-p", "-t", "gw", "#{window_index}"}).out, "0\n");
+}
+
+// From a file that others can change, t and T refuse what Enter refuses,
+// and say so in a few words.
+TEST_F(Tmux, TRefusesWhatEnterRefuses)
+{
+    Start("opt;-oProxyCommand=id;22;u\ncmd;gw;22 23;u\n");
+    ASSERT_EQ(chmod(hosts_.c_str(), 0666), 0);
+    Keys({"r"});
+    ASSERT_TRUE(WaitScreen("gw:0", "| Ready |")) << Screen("gw:0");
+    Keys({"t"});
+    ASSERT_TRUE(WaitScreen("gw:0", "| Host 0: an option from a file others can change |")) << Screen("gw:0");
+    Keys({"Down", "T"});
+    ASSERT_TRUE(WaitScreen("gw:0", "| Host 1: a port of several words from a file others can change |"))
+        << Screen("gw:0");
+    EXPECT_EQ(Windows().size(), 1u);
+    EXPECT_TRUE(ssh_.Runs().empty());
 }
 
 TEST_F(Tmux, TMarkedHostsOpenInOneWindowWithAPaneEachAndInputToAll)
