@@ -48,17 +48,22 @@ std::string Argument(std::string arg)
     return arg;
 }
 
-// A window name as the list shows it, for tmux, which expands formats in
-// names: "##" is its "#".
-std::string Literal(const std::string& name)
+// A name for tmux, which expands formats in names: "##" is its "#".
+std::string Escaped(const std::string& name)
 {
     std::string out;
-    for (char c : text::Visible(name)) {
+    for (char c : name) {
         out += c;
         if (c == '#')
             out += '#';
     }
     return out;
+}
+
+// A window name as the list shows it.
+std::string Literal(const std::string& name)
+{
+    return Escaped(text::Visible(name));
 }
 
 // Runs tmux with args, away from the terminal, and gives what it printed.
@@ -94,8 +99,7 @@ std::string Run(const std::vector<std::string>& args, std::string* out)
     if (pid <= 0)
         return std::string("Cannot start tmux: ") + std::strerror(err);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    process::Wait(pid, &status);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         if (out)
             *out = said.substr(0, said.find('\n'));
@@ -257,6 +261,47 @@ std::string OpenPanes(const std::string& name, const std::vector<std::vector<std
     if (!why.empty() && !window.empty())
         Run({"kill-window", "-t", window}, nullptr);
     return why;
+}
+
+t_renamed RenameOwnWindow(const std::string& name)
+{
+    t_renamed renamed;
+    const char* pane = std::getenv("TMUX_PANE");
+    if (!pane || !*pane || !Unavailable().empty())
+        return renamed;
+    std::string said;
+    // The name last: it may hold the separator.
+    if (!Run({"display-message", "-p", "-t", pane, "#{window_id}\t#{automatic-rename}\t#{allow-rename}\t#{window_name}"},
+             &said)
+             .empty())
+        return renamed;
+    std::size_t tabs[3];
+    std::size_t at = 0;
+    for (std::size_t& tab : tabs) {
+        tab = said.find('\t', at);
+        if (tab == std::string::npos)
+            return renamed;
+        at = tab + 1;
+    }
+    // A user who lets no program rename windows gets none renamed.
+    if (said.compare(tabs[1] + 1, tabs[2] - tabs[1] - 1, "1") != 0)
+        return renamed;
+    renamed.window = said.substr(0, tabs[0]);
+    renamed.automatic = said.compare(tabs[0] + 1, tabs[1] - tabs[0] - 1, "1") == 0;
+    renamed.oldName = said.substr(tabs[2] + 1);
+    renamed.done = Run({"rename-window", "-t", renamed.window, "--", Literal(name)}, nullptr).empty();
+    return renamed;
+}
+
+void Restore(const t_renamed& renamed)
+{
+    if (!renamed.done)
+        return;
+    // tmux names a window it named itself again, once asked to.
+    if (renamed.automatic)
+        Run({"set-option", "-w", "-t", renamed.window, "automatic-rename", "on"}, nullptr);
+    else
+        Run({"rename-window", "-t", renamed.window, "--", Escaped(renamed.oldName)}, nullptr);
 }
 
 } // namespace tmux

@@ -23,6 +23,17 @@ std::string OpenWindow(const std::string& name, const std::vector<std::string>& 
 // panes at once. All of them or none: "" when it opened, else why not.
 std::string OpenPanes(const std::string& name, const std::vector<std::vector<std::string>>& cmds);
 
+// The launcher's own window, renamed for a session: done when it was, which
+// its allow-rename option decides; what to give back afterwards.
+struct t_renamed {
+    bool done = false;
+    std::string window;
+    std::string oldName;
+    bool automatic = false; // tmux named it itself (automatic-rename)
+};
+t_renamed RenameOwnWindow(const std::string& name);
+void Restore(const t_renamed& renamed);
+
 } // namespace tmux
 
 #endif

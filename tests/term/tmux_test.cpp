@@ -247,6 +247,53 @@ TEST_F(Tmux, TOpensTheHostInANewWindowNamedAfterIt)
     EXPECT_EQ(Run({"display-message", "-p", "-t", "gw", "#{window_index}"}).out, "0\n");
 }
 
+// While a session runs in the launcher's window, the window is named for it
+// where its allow-rename lets programs rename it, and given its name back
+// afterwards: a name of its own, or tmux's automatic one.
+struct RenameCase {
+    std::string name;
+    bool allowRename;
+    std::string ownName;  // "" keeps automatic-rename on
+    std::string hosts;
+    std::string during;   // "" for no rename
+};
+
+class SessionName : public Tmux, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(SessionName, NamesTheWindowWhileTheClientRuns)
+{
+    const RenameCase& c = GetParam();
+    ssh_.Set({0, "", /*waitForEnter=*/true});
+    Start(c.hosts);
+    if (c.allowRename)
+        Run({"set-option", "-g", "allow-rename", "on"});
+    if (!c.ownName.empty())
+        Run({"rename-window", "-t", "gw:0", c.ownName});
+    const auto name = [&] { return Lines({"display-message", "-p", "-t", "gw:0", "#{window_name}"}).at(0); };
+    // tmux's automatic name is that of the command running there.
+    const auto command = [&] { return Lines({"display-message", "-p", "-t", "gw:0", "#{pane_current_command}"}).at(0); };
+    const std::string before = name();
+    Keys({"Enter"});
+    ASSERT_TRUE(WaitScreen("gw:0", "fake-ssh: waiting")) << Screen("gw:0");
+    if (c.during.empty())
+        EXPECT_EQ(name().rfind("ssh ", 0), std::string::npos) << name();
+    else
+        EXPECT_EQ(name(), c.during);
+    Keys({"Enter"});
+    ASSERT_TRUE(WaitScreen("gw:0", "| Ready |")) << Screen("gw:0");
+    ASSERT_TRUE(Until([&] { return name() == (c.ownName.empty() ? command() : c.ownName); }))
+        << name() << " for " << before;
+    EXPECT_EQ(Lines({"display-message", "-p", "-t", "gw:0", "#{automatic-rename}"}).at(0), c.ownName.empty() ? "1" : "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tmux, SessionName,
+    ::testing::Values(RenameCase{"NotAllowed", false, "", kHosts, ""},
+                      RenameCase{"AutomaticName", true, "", kHosts, "ssh web"},
+                      RenameCase{"NameOfItsOwn", true, "mine", kHosts, "ssh web"},
+                      RenameCase{"FormatsInTheHostsName", true, "mine", "x#{session_name};h;22;u\n", "ssh x#{session_name}"}),
+    [](const auto& info) { return info.param.name; });
+
 // From a file that others can change, t and T refuse what Enter refuses,
 // and say so in a few words.
 TEST_F(Tmux, TRefusesWhatEnterRefuses)
