@@ -2,6 +2,7 @@
 #define DIALOGFRAME_H
 
 #include <curses.h>
+#include <menu.h>
 
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     void Redraw();
     // A status text drawn just before the dialog leaves must reach the terminal.
     void ShowLastStatus(const char* msg);
+
+    // The menu library's request for a key that moves in a list, or 0: the
+    // one table for every dialog with a menu.
+    static int MenuRequest(keys::Action action);
 
     // One key, or none when the read timed out. Esc with a key at once is
     // one Alt-key. A terminal that has gone, or a signal that ends the

@@ -95,34 +95,15 @@ int HelpDialog::Loop()
         const keys::t_key key = frame.ReadKey();
         if (key.kind == keys::t_key::NONE) // the read timed out: no key
             continue;
-        switch (keys::Lookup(keys::Dialog::HELP, key)) {
-        case keys::Action::QUIT:
+        const keys::Action action = keys::Lookup(keys::Dialog::HELP, key);
+        if (action == keys::Action::QUIT) {
             frame.ShowLastStatus("Quiting...");
             return 0;
-        case keys::Action::UP:
-            OneStepUp();
-            break;
-        case keys::Action::DOWN:
-            OneStepDown();
-            break;
-        case keys::Action::FIRST:
-            First();
-            break;
-        case keys::Action::LAST:
-            Last();
-            break;
-        case keys::Action::PAGE_UP:
-            PageUp();
-            break;
-        case keys::Action::PAGE_DOWN:
-            PageDown();
-            break;
-        case keys::Action::REDRAW:
-            frame.Redraw();
-            break;
-        default:
-            break;
         }
+        if (action == keys::Action::REDRAW)
+            frame.Redraw();
+        else if (const int request = DialogFrame::MenuRequest(action))
+            menu_driver(menu.get(), request);
         ShowWindow();
     }
 }
@@ -162,34 +143,4 @@ void HelpDialog::ShowHintLabel()
 void HelpDialog::SetStatuslabel(const char* msg)
 {
     frame.SetStatuslabel(msg);
-}
-
-void HelpDialog::OneStepUp()
-{
-    menu_driver(menu.get(), REQ_UP_ITEM);
-}
-
-void HelpDialog::OneStepDown()
-{
-    menu_driver(menu.get(), REQ_DOWN_ITEM);
-}
-
-void HelpDialog::PageUp()
-{
-    menu_driver(menu.get(), REQ_SCR_UPAGE);
-}
-
-void HelpDialog::PageDown()
-{
-    menu_driver(menu.get(), REQ_SCR_DPAGE);
-}
-
-void HelpDialog::First()
-{
-    menu_driver(menu.get(), REQ_FIRST_ITEM);
-}
-
-void HelpDialog::Last()
-{
-    menu_driver(menu.get(), REQ_LAST_ITEM);
 }

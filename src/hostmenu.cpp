@@ -139,28 +139,10 @@ int HostMenu::Loop()
 // The keys that move in the list, in both modes.
 bool HostMenu::MoveKey(keys::Action action)
 {
-    switch (action) {
-    case keys::Action::UP:
-        OneStepUp();
-        return true;
-    case keys::Action::DOWN:
-        OneStepDown();
-        return true;
-    case keys::Action::PAGE_UP:
-        PageUp();
-        return true;
-    case keys::Action::PAGE_DOWN:
-        PageDown();
-        return true;
-    case keys::Action::FIRST:
-        First();
-        return true;
-    case keys::Action::LAST:
-        Last();
-        return true;
-    default:
-        return false;
-    }
+    const int request = DialogFrame::MenuRequest(action);
+    if (request != 0)
+        Move(request);
+    return request != 0;
 }
 
 int HostMenu::MenuKey(keys::t_key key)
@@ -534,36 +516,6 @@ void HostMenu::Move(int request)
         Place(Top(), Current());
     }
     menu_driver(menu.get(), request);
-}
-
-void HostMenu::OneStepUp()
-{
-    Move(REQ_UP_ITEM);
-}
-
-void HostMenu::OneStepDown()
-{
-    Move(REQ_DOWN_ITEM);
-}
-
-void HostMenu::PageUp()
-{
-    Move(REQ_SCR_UPAGE);
-}
-
-void HostMenu::PageDown()
-{
-    Move(REQ_SCR_DPAGE);
-}
-
-void HostMenu::First()
-{
-    Move(REQ_FIRST_ITEM);
-}
-
-void HostMenu::Last()
-{
-    Move(REQ_LAST_ITEM);
 }
 
 void HostMenu::ShowTitle()

@@ -37,12 +37,6 @@ private:
     int FindKey(keys::t_key key);
     bool MoveKey(keys::Action action);
     void Initialize();
-    void OneStepUp();
-    void OneStepDown();
-    void PageUp();
-    void PageDown();
-    void First();
-    void Last();
     void ShowTitle();
     void ShowMenu(const std::string& status);
     void CloseDialog();
