@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -19,6 +20,8 @@ namespace safewrite {
 const char* const CHANGED = "File changed; r reads it again";
 
 namespace {
+
+std::atomic<int> lockWaitMs{LOCK_WAIT_MS};
 
 std::string Failure(const char* what, int err)
 {
@@ -145,7 +148,7 @@ enum class Lock { TAKEN, MOVED, FAILED };
 
 Lock TakeLock(int fd, const char* path, int* err)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs.load());
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
@@ -201,6 +204,11 @@ bool SameState(const struct stat& a, const struct stat& b)
 }
 
 } // namespace
+
+void SetLockWait(int ms)
+{
+    lockWaitMs = ms;
+}
 
 std::string Append(const char* path, const std::string& bytes, bool addLf)
 {

@@ -17,6 +17,8 @@ namespace safewrite {
 constexpr std::size_t MAX_BYTES = 16u << 20;
 // How long a lock that another program holds is waited for.
 constexpr int LOCK_WAIT_MS = 2000;
+// Sets that wait, for tests that would otherwise sit out the two seconds.
+void SetLockWait(int ms);
 
 // Appends bytes to the file at path, creating it (mode 0666 less the umask)
 // when it does not exist. With addLf, an LF goes first when the file does

@@ -329,8 +329,19 @@ TEST(Lock, ASaveWaitsForTheLockAndKeepsWhatTheHolderWrote)
     EXPECT_EQ(Contents(file), "new;new.example;2200;me\nz;z;z;z\ny;y;y;y\na;a.example;;;\n");
 }
 
+// The tests wait a fraction of the product's two seconds for a holder that
+// never lets go.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(int ms = 100) { safewrite::SetLockWait(ms); }
+    ~ShortLockWait() { safewrite::SetLockWait(safewrite::LOCK_WAIT_MS); }
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+};
+
 TEST(Lock, AHolderThatNeverLetsGoIsNamed)
 {
+    ShortLockWait wait(200);
     TempDir dir;
     const std::string file = dir / "hosts";
     Put(file, "web;gw;22;ops\n");
