@@ -141,18 +141,19 @@ void SyncFolder(const std::string& path)
         fsync(dir.Get());
 }
 
-// Locks the open file, waiting a while for another holder. Then the path
-// must still lead to it: a writer that replaced the file meanwhile leaves
-// the lock on one that nobody reads any more.
+using Clock = std::chrono::steady_clock;
+
+// Locks the open file, waiting for another holder until the deadline. Then
+// the path must still lead to it: a writer that replaced the file meanwhile
+// leaves the lock on one that nobody reads any more.
 enum class Lock { TAKEN, MOVED, FAILED };
 
-Lock TakeLock(int fd, const char* path, int* err)
+Lock TakeLock(int fd, const char* path, Clock::time_point until, int* err)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs.load());
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+        if (errno != EWOULDBLOCK || Clock::now() >= until) {
             *err = errno;
             return Lock::FAILED;
         }
@@ -166,15 +167,18 @@ Lock TakeLock(int fd, const char* path, int* err)
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? Lock::TAKEN : Lock::MOVED;
 }
 
-// Opens path with flags and locks it, creating it first when allowed.
+// Opens path with flags and locks it, creating it first when allowed. Under
+// contention the file may be replaced many times while it is waited for:
+// each time the new one is opened, for as long as the lock is waited for.
 int OpenLocked(const char* path, int flags, const mode_t* createMode, bool* created, int* err)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(lockWaitMs.load());
+    for (;;) {
         *created = false;
         int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT && createMode) {
             fd = open(path, flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, *createMode);
-            if (fd < 0 && errno == EEXIST)
+            if (fd < 0 && errno == EEXIST && Clock::now() < until)
                 continue;
             *created = fd >= 0;
         }
@@ -182,19 +186,20 @@ int OpenLocked(const char* path, int flags, const mode_t* createMode, bool* crea
             *err = errno;
             return -1;
         }
-        switch (TakeLock(fd, path, err)) {
+        switch (TakeLock(fd, path, until, err)) {
         case Lock::TAKEN:
             return fd;
         case Lock::MOVED:
             close(fd);
-            continue;
+            if (Clock::now() < until)
+                continue;
+            *err = EWOULDBLOCK;
+            return -1;
         case Lock::FAILED:
             close(fd);
             return -1;
         }
     }
-    *err = EBUSY;
-    return -1;
 }
 
 bool SameState(const struct stat& a, const struct stat& b)
