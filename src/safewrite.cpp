@@ -23,8 +23,13 @@ namespace {
 
 std::atomic<int> lockWaitMs{LOCK_WAIT_MS};
 
+// A reason of its own, beside those of errno.
+constexpr int LEADS_NOWHERE = -1;
+
 std::string Failure(const char* what, int err)
 {
+    if (err == LEADS_NOWHERE)
+        return std::string(what) + ": the link leads nowhere";
     if (err == EWOULDBLOCK)
         return std::string(what) + ": the file is locked by another program";
     return std::string(what) + ": " + std::strerror(err);
@@ -167,30 +172,74 @@ Lock TakeLock(int fd, const char* path, Clock::time_point until, int* err)
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? Lock::TAKEN : Lock::MOVED;
 }
 
-// Opens path with flags and locks it, creating it first when allowed. Under
+// Where the link at path leads, from the link's own folder; false when
+// path is no link.
+bool LinkTarget(const std::string& path, std::string& target)
+{
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf)
+        return false;
+    target.assign(buf, static_cast<std::size_t>(n));
+    if (target[0] != '/')
+        target = Folder(path) + "/" + target;
+    return true;
+}
+
+// Opens path with flags and locks it. With createMode, a missing file is
+// made first, with O_EXCL: what is made is always a new file of its own,
+// never the file that a link leads to, not even a link that turns up
+// meanwhile. A link that leads to no file is followed here instead, one
+// link at a time, to make the file it names where its folder exists, as
+// the shell's >> would. made learns the file that was made, if any. Under
 // contention the file may be replaced many times while it is waited for:
 // each time the new one is opened, for as long as the lock is waited for.
-int OpenLocked(const char* path, int flags, const mode_t* createMode, bool* created, int* err)
+int OpenLocked(const char* path, int flags, const mode_t* createMode, std::string* made, int* err)
 {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(lockWaitMs.load());
+    flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    std::string at = path;
+    int links = 0;
     for (;;) {
-        *created = false;
-        int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        made->clear();
+        int fd = -1;
+        if (createMode) {
+            fd = open(at.c_str(), flags | O_CREAT | O_EXCL, *createMode);
+            if (fd >= 0) {
+                *made = at;
+            } else if (errno != EEXIST) {
+                *err = errno == ENOENT && links > 0 ? LEADS_NOWHERE : errno;
+                return -1;
+            }
+        }
+        if (fd < 0)
+            fd = open(at.c_str(), flags);
         if (fd < 0 && errno == ENOENT && createMode) {
-            fd = open(path, flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, *createMode);
-            if (fd < 0 && errno == EEXIST && Clock::now() < until)
+            // A link to a file that is not there, or a file that went again.
+            std::string next;
+            if (LinkTarget(at, next)) {
+                if (++links > 40) {
+                    *err = ELOOP;
+                    return -1;
+                }
+                at = next;
                 continue;
-            *created = fd >= 0;
+            }
+            if (Clock::now() < until)
+                continue;
         }
         if (fd < 0) {
             *err = errno;
             return -1;
         }
+        // The path given, link or not, must still lead to what is locked.
         switch (TakeLock(fd, path, until, err)) {
         case Lock::TAKEN:
             return fd;
         case Lock::MOVED:
             close(fd);
+            at = path;
+            links = 0;
             if (Clock::now() < until)
                 continue;
             *err = EWOULDBLOCK;
@@ -219,9 +268,9 @@ std::string Append(const char* path, const std::string& bytes, bool addLf)
 {
     Guard guard;
     const mode_t mode = 0666;
-    bool created = false;
+    std::string made;
     int err = 0;
-    Fd fd(OpenLocked(path, O_RDWR | O_APPEND, &mode, &created, &err));
+    Fd fd(OpenLocked(path, O_RDWR | O_APPEND, &mode, &made, &err));
     if (fd.Get() < 0)
         return Failure("Not saved", err);
     struct stat st;
@@ -250,8 +299,8 @@ std::string Append(const char* path, const std::string& bytes, bool addLf)
         }
         return Failure("Not saved", err);
     }
-    if (created)
-        SyncFolder(path);
+    if (!made.empty())
+        SyncFolder(made);
     if (!fd.Close())
         return Failure("Not saved", errno);
     return std::string();
@@ -275,9 +324,9 @@ std::string Replace(const char* path, const Change& change, const t_create* crea
         return Failure("Not saved", errno);
     const std::string target = real.get();
 
-    bool created = false;
+    std::string made;
     int err = 0;
-    Fd fd(OpenLocked(target.c_str(), O_RDONLY, nullptr, &created, &err));
+    Fd fd(OpenLocked(target.c_str(), O_RDONLY, nullptr, &made, &err));
     if (fd.Get() < 0)
         return Failure("Not saved", err);
     struct stat st;

@@ -21,7 +21,8 @@ constexpr int LOCK_WAIT_MS = 2000;
 void SetLockWait(int ms);
 
 // Appends bytes to the file at path, creating it (mode 0666 less the umask)
-// when it does not exist. With addLf, an LF goes first when the file does
+// when it does not exist; a link that leads to no file makes the file it
+// names, when that one's folder exists. With addLf, an LF goes first when the file does
 // not end with one. Flushed to the disk, and a new file's folder too. On a
 // failure only the bytes this append wrote are cut again, and only while
 // the file still ends with them. Returns "" or why nothing was stored.

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config.h"
 #include "files.h"
@@ -90,6 +92,61 @@ TEST(AppendFailure, AFailedWriteLeavesNoHalfLine)
     });
     EXPECT_EQ(Contents(file), kept);
 }
+
+// A user host file that is a link to a file not there yet: the host goes
+// where the link leads, as the shell's >> would put it, when that folder
+// exists. The link stays as it was.
+struct LinkCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links; // name, where it leads
+    const char* made;                                        // the file made, or nullptr
+    const char* why;
+};
+
+class DanglingLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(DanglingLink, IsFollowedWhereItsFolderExists)
+{
+    const LinkCase& c = GetParam();
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "links").c_str(), 0755), 0);
+    for (const auto& link : c.links) {
+        const std::string to = link.second[0] == '@' ? dir.path() + link.second.substr(1) : link.second;
+        ASSERT_EQ(symlink(to.c_str(), (dir / link.first).c_str()), 0) << link.first;
+    }
+    const std::string user = dir / c.links.front().first;
+    EXPECT_EQ(hoststore::Save(user.c_str(), kWeb), c.why);
+    std::set<std::string> real;
+    if (c.made) {
+        EXPECT_EQ(Contents(dir / c.made), "web;gw;22;ops\n");
+        real.insert(c.made + std::string("real/").size());
+    }
+    EXPECT_EQ(Names(dir / "real"), real);
+    for (const auto& link : c.links) {
+        struct stat st;
+        ASSERT_EQ(lstat((dir / link.first).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.first << " stays a link";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, DanglingLink,
+    ::testing::Values(LinkCase{"Relative", {{"links/hosts", "../real/hosts"}}, "real/hosts", ""},
+                      LinkCase{"Absolute", {{"links/hosts", "@/real/hosts"}}, "real/hosts", ""},
+                      LinkCase{"ThroughAnotherLink",
+                               {{"links/hosts", "second"}, {"links/second", "../real/hosts"}},
+                               "real/hosts",
+                               ""},
+                      LinkCase{"IntoAMissingFolder",
+                               {{"links/hosts", "../missing/hosts"}},
+                               nullptr,
+                               "Not saved: the link leads nowhere"},
+                      LinkCase{"InALoop",
+                               {{"links/hosts", "second"}, {"links/second", "hosts"}},
+                               nullptr,
+                               "Not saved: Too many levels of symbolic links"}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.what; });
 
 struct CheckCase {
     t_host typed;
