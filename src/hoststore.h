@@ -12,7 +12,8 @@
 namespace hoststore {
 
 // Checks host (the fields as typed), tidies it and appends it to the file
-// at path. Returns the empty text on success, or a few words that say why
+// at path, with a CR LF at its end when the file's last line has one.
+// Returns the empty text on success, or a few words that say why
 // nothing was stored; the file then keeps all it had.
 std::string Save(const char* path, t_host host);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -251,6 +252,39 @@ int OpenLocked(const char* path, int flags, const mode_t* createMode, std::strin
     }
 }
 
+// How the file of size bytes at fd ends: crlf learns whether its last line
+// end is a CR LF (a last CR counts as one whose LF is missing), and the
+// result is what completes a last line that has no line end. A file that
+// cannot be read is taken to end well, with an LF.
+std::string Ending(int fd, off_t size, bool* crlf)
+{
+    char buf[1 << 12];
+    *crlf = false;
+    const off_t stop = size > static_cast<off_t>(MAX_BYTES) ? size - static_cast<off_t>(MAX_BYTES) : 0;
+    for (off_t end = size; end > stop;) {
+        const off_t begin = std::max(stop, end - static_cast<off_t>(sizeof buf));
+        const std::size_t n = static_cast<std::size_t>(end - begin);
+        if (pread(fd, buf, n, begin) != static_cast<ssize_t>(n))
+            return std::string();
+        if (end == size && buf[n - 1] == '\r') {
+            *crlf = true;
+            return "\n";
+        }
+        for (std::size_t i = n; i-- > 0;) {
+            if (buf[i] != '\n')
+                continue;
+            const off_t lf = begin + static_cast<off_t>(i);
+            char cr = '\0';
+            *crlf = lf > 0 && pread(fd, &cr, 1, lf - 1) == 1 && cr == '\r';
+            if (lf == size - 1)
+                return std::string();
+            return *crlf ? "\r\n" : "\n";
+        }
+        end = begin;
+    }
+    return "\n";
+}
+
 bool SameState(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -264,7 +298,7 @@ void SetLockWait(int ms)
     lockWaitMs = ms;
 }
 
-std::string Append(const char* path, const std::string& bytes, bool addLf)
+std::string Append(const char* path, const std::string& bytes, bool asLine)
 {
     Guard guard;
     const mode_t mode = 0666;
@@ -277,9 +311,13 @@ std::string Append(const char* path, const std::string& bytes, bool addLf)
     if (fstat(fd.Get(), &st) != 0)
         return Failure("Not saved", errno);
     std::string data = bytes;
-    char last = '\n';
-    if (addLf && st.st_size > 0 && pread(fd.Get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
-        data.insert(data.begin(), '\n');
+    if (asLine && st.st_size > 0) {
+        bool crlf = false;
+        const std::string before = Ending(fd.Get(), st.st_size, &crlf);
+        if (crlf && !data.empty() && data.back() == '\n' && (data.size() < 2 || data[data.size() - 2] != '\r'))
+            data.insert(data.size() - 1, 1, '\r');
+        data.insert(0, before);
+    }
     std::size_t done = 0;
     if (!WriteAll(fd.Get(), data.data(), data.size(), &done) || fsync(fd.Get()) != 0) {
         err = errno;

@@ -22,11 +22,13 @@ void SetLockWait(int ms);
 
 // Appends bytes to the file at path, creating it (mode 0666 less the umask)
 // when it does not exist; a link that leads to no file makes the file it
-// names, when that one's folder exists. With addLf, an LF goes first when the file does
-// not end with one. Flushed to the disk, and a new file's folder too. On a
-// failure only the bytes this append wrote are cut again, and only while
-// the file still ends with them. Returns "" or why nothing was stored.
-std::string Append(const char* path, const std::string& bytes, bool addLf);
+// names, when that one's folder exists. With asLine, bytes are one line
+// with its LF, and it ends as the file's last line end does (CR LF or LF);
+// a file whose last line has none gets one first, in the same way.
+// Flushed to the disk, and a new file's folder too. On a failure only the
+// bytes this append wrote are cut again, and only while the file still
+// ends with them. Returns "" or why nothing was stored.
+std::string Append(const char* path, const std::string& bytes, bool asLine);
 
 // Turns the file's bytes into the new ones, or says why not by setting why.
 using Change = std::function<std::string(const std::string& old, std::string& why)>;

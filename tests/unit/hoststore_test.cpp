@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -29,8 +30,8 @@ const t_host kWeb{"web", "gw", "22", "ops"};
 
 struct AppendCase {
     const char* what;
-    const char* before; // nullptr: no file yet
-    const char* after;
+    std::optional<std::string> before; // nullopt: no file yet
+    std::string after;
 };
 
 class Append : public ::testing::TestWithParam<AppendCase> {};
@@ -40,18 +41,33 @@ TEST_P(Append, AddsExactlyOneLine)
     TempDir dir;
     const std::string file = dir / "user-hosts";
     if (GetParam().before)
-        Put(file, GetParam().before);
+        Put(file, *GetParam().before);
     EXPECT_EQ(hoststore::Save(file.c_str(), kWeb), "");
     EXPECT_EQ(Contents(file), GetParam().after);
 }
 
+// A last line longer than one read from the end of the file.
+const std::string kLongLast(70000, 'x');
+
+// The new line ends as the file's last line end does, CR LF or LF; a file
+// that does not end with one gets one first, in the same way.
 INSTANTIATE_TEST_SUITE_P(
     Files, Append,
-    ::testing::Values(AppendCase{"NewFile", nullptr, "web;gw;22;ops\n"},
+    ::testing::Values(AppendCase{"NewFile", std::nullopt, "web;gw;22;ops\n"},
                       AppendCase{"EmptyFile", "", "web;gw;22;ops\n"},
                       AppendCase{"EndsWithLf", "a;b;c;d\n", "a;b;c;d\nweb;gw;22;ops\n"},
                       AppendCase{"EndsWithoutLf", "a;b;c;d", "a;b;c;d\nweb;gw;22;ops\n"},
-                      AppendCase{"EndsWithCrLf", "a;b;c;d\r\n", "a;b;c;d\r\nweb;gw;22;ops\n"}),
+                      AppendCase{"EndsWithCrLf", "a;b;c;d\r\n", "a;b;c;d\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"EndsWithCrLfAfterLf", "a;b;c;d\ne;f;g;h\r\n",
+                                 "a;b;c;d\ne;f;g;h\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"EndsWithLfAfterCrLf", "a;b;c;d\r\ne;f;g;h\n",
+                                 "a;b;c;d\r\ne;f;g;h\nweb;gw;22;ops\n"},
+                      AppendCase{"CrLfThenALastLineWithoutLf", "a;b;c;d\r\ne;f;g;h",
+                                 "a;b;c;d\r\ne;f;g;h\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"CrLfThenALongLastLineWithoutLf", "a;b;c;d\r\n" + kLongLast,
+                                 "a;b;c;d\r\n" + kLongLast + "\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"EndsWithCrWithoutItsLf", "a;b;c;d\r", "a;b;c;d\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"OnlyACrLf", "\r\n", "\r\nweb;gw;22;ops\r\n"}),
     [](const ::testing::TestParamInfo<AppendCase>& info) { return info.param.what; });
 
 TEST(AppendFailure, ReportsAndLeavesTheFileAsItWas)
