@@ -23,7 +23,7 @@ std::string Save(const char* path, t_host host);
 std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host);
 
 // Deletes the line that held `old` as its line number `line`, with its
-// line end; the file ends as it did, with an LF or without one.
+// line end; every other byte stays, the line end before it too.
 std::string Delete(const char* path, std::size_t line, const std::string& old);
 
 // The checks alone: trims the blanks around every field, lets an empty
