@@ -375,6 +375,10 @@ std::string Replace(const char* path, const Change& change, const t_create* crea
     // A new file would take this name from the other links.
     if (st.st_nlink > 1)
         return "Not saved: the file has other hard links";
+    // The folder may take a new file in its place, yet a file that may not
+    // be written keeps its bytes, as it does when a host is added to it.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return Failure("Not saved", errno);
     std::string old;
     if (!ReadAll(fd.Get(), old, &err))
         return Failure("Not saved", err);

@@ -45,7 +45,8 @@ struct t_create {
 // is flushed to the disk and renamed over the old one; then the folder is
 // flushed. A symbolic link stays a link: the file it leads to is replaced.
 // Refused, with the file untouched and no new file left behind: a file
-// with other hard links, a folder that takes no new file, a file that
+// with other hard links, one that the effective user may not write (even
+// where the folder would take a new one), a folder that takes no new file, a file that
 // changed between the read and the rename (size, time of change to the
 // nanosecond, or bytes), a failed write. beforeCheck, for tests, runs just
 // before that last check. Returns "" or why nothing was replaced.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -217,6 +218,23 @@ TEST_F(Refusal, AFolderThatTakesNoNewFile)
     chmod(file_.c_str(), 0666);
     testfiles::AsUnprivileged(dir_.path(), 0555, [&] {
         return EditWeb() == "Not saved: its folder takes no new file: Permission denied";
+    });
+    chmod(dir_.path().c_str(), 0755);
+    EXPECT_EQ(Contents(file_), kBefore);
+    ExpectNothingBeside();
+}
+
+TEST_F(Refusal, AFileTheUserMayNotWrite)
+{
+    // Its folder takes a new file, but the file itself is read-only: as
+    // adding a host to it is refused, so are editing and deleting.
+    chmod(file_.c_str(), 0444);
+    testfiles::AsUnprivileged(dir_.path(), 0777, [&] {
+        const std::string edited = hoststore::Replace(file_.c_str(), 0, "web;gw;22;ops", kNew);
+        const std::string deleted = hoststore::Delete(file_.c_str(), 0, "web;gw;22;ops");
+        const std::string added = hoststore::Save(file_.c_str(), kNew);
+        std::fprintf(stderr, "edit: %s; delete: %s; add: %s\n", edited.c_str(), deleted.c_str(), added.c_str());
+        return edited == "Not saved: Permission denied" && deleted == edited && added == edited;
     });
     chmod(dir_.path().c_str(), 0755);
     EXPECT_EQ(Contents(file_), kBefore);
