@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +286,97 @@ std::string Ending(int fd, off_t size, bool* crlf)
     return "\n";
 }
 
+// The names of the extended attributes of the file at fd, NUL after each;
+// false with err on a failure. A file system without them has none.
+bool AttributeNames(int fd, std::string& names, int* err)
+{
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0 && errno == ENOTSUP) {
+            names.clear();
+            return true;
+        }
+        if (size < 0) {
+            *err = errno;
+            return false;
+        }
+        names.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t n = size > 0 ? flistxattr(fd, &names[0], names.size()) : 0;
+        if (n >= 0) {
+            names.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        // More names came meanwhile: ask again.
+        if (errno != ERANGE) {
+            *err = errno;
+            return false;
+        }
+    }
+}
+
+// The value of the attribute name of the file at fd; false with err, which
+// is ENODATA when the file has no such attribute.
+bool AttributeValue(int fd, const char* name, std::string& value, int* err)
+{
+    for (;;) {
+        const ssize_t size = fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) {
+            *err = errno;
+            return false;
+        }
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t n = size > 0 ? fgetxattr(fd, name, &value[0], value.size()) : 0;
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) {
+            *err = errno;
+            return false;
+        }
+    }
+}
+
+// Gives the new file at out the extended attributes of the old one at in,
+// its POSIX ACL among them: the group bits of the mode are the ACL's mask,
+// so that without the ACL the file's group would get the mask's rights.
+// What the new file holds and the old one did not (an ACL from the
+// folder's default) goes. Returns "" or why not.
+std::string CopyAttributes(int in, int out)
+{
+    std::string had, has;
+    int err = 0;
+    if (!AttributeNames(in, had, &err) || !AttributeNames(out, has, &err))
+        return Failure("Not saved: its attributes cannot be read", err);
+    auto cannot = [](const char* name, int why) {
+        return Failure(std::strcmp(name, "system.posix_acl_access") == 0
+                           ? "Not saved: its ACL cannot be copied"
+                           : "Not saved: its attributes cannot be copied",
+                       why);
+    };
+    std::string value, now;
+    for (const char* name = had.c_str(); name < had.c_str() + had.size(); name += std::strlen(name) + 1) {
+        if (!AttributeValue(in, name, value, &err)) {
+            // Gone meanwhile: nothing to copy.
+            if (err == ENODATA)
+                continue;
+            return cannot(name, err);
+        }
+        // One that the new file holds already, such as a security label
+        // that the system gives every new file, needs no copy.
+        if (AttributeValue(out, name, now, &err) && now == value)
+            continue;
+        if (fsetxattr(out, name, value.data(), value.size(), 0) != 0)
+            return cannot(name, errno);
+    }
+    for (const char* name = has.c_str(); name < has.c_str() + has.size(); name += std::strlen(name) + 1) {
+        if (!AttributeValue(in, name, value, &err) && err == ENODATA && fremovexattr(out, name) != 0 &&
+            errno != ENODATA)
+            return cannot(name, errno);
+    }
+    return std::string();
+}
+
 bool SameState(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -401,10 +493,14 @@ std::string Replace(const char* path, const Change& change, const t_create* crea
                 unlink(path.c_str());
         }
     } stray{temp};
-    fchmod(out.Get(), st.st_mode & 07777);
     if (fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
         // Only the owner's own files keep their group, where the system allows no more.
     }
+    const std::string attributes = CopyAttributes(fd.Get(), out.Get());
+    if (!attributes.empty())
+        return attributes;
+    // Last, so that neither the owner's change nor the ACL leaves another mode.
+    fchmod(out.Get(), st.st_mode & 07777);
     std::size_t done = 0;
     if (!WriteAll(out.Get(), bytes.data(), bytes.size(), &done) || fsync(out.Get()) != 0)
         return Failure("Not saved", errno);

@@ -41,15 +41,17 @@ struct t_create {
 
 // Replaces the file at path by what change makes of its bytes, never in
 // place: the new bytes go to a new file in the same folder (created with
-// O_EXCL, with the old file's mode, owner and group where allowed), which
-// is flushed to the disk and renamed over the old one; then the folder is
-// flushed. A symbolic link stays a link: the file it leads to is replaced.
-// Refused, with the file untouched and no new file left behind: a file
-// with other hard links, one that the effective user may not write (even
-// where the folder would take a new one), a folder that takes no new file, a file that
-// changed between the read and the rename (size, time of change to the
-// nanosecond, or bytes), a failed write. beforeCheck, for tests, runs just
-// before that last check. Returns "" or why nothing was replaced.
+// O_EXCL, with the old file's mode, owner and group where allowed, and its
+// POSIX ACL and other extended attributes), which is flushed to the disk
+// and renamed over the old one; then the folder is flushed. A symbolic
+// link stays a link: the file it leads to is replaced. Refused, with the
+// file untouched and no new file left behind: a file with other hard
+// links, one that the effective user may not write (even where the folder
+// would take a new one), a folder that takes no new file, attributes that
+// the new file cannot be given, a file that changed between the read and
+// the rename (size, time of change to the nanosecond, or bytes), a failed
+// write. beforeCheck, for tests, runs just before that last check. Returns
+// "" or why nothing was replaced.
 std::string Replace(const char* path, const Change& change, const t_create* create = nullptr,
                     const std::function<void()>& beforeCheck = {});
 
