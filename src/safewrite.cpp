@@ -155,7 +155,7 @@ using Clock = std::chrono::steady_clock;
 // leaves the lock on one that nobody reads any more.
 enum class Lock { TAKEN, MOVED, FAILED };
 
-Lock TakeLock(int fd, const char* path, Clock::time_point until, int* err)
+Lock TakeLock(int fd, const char* path, bool follow, Clock::time_point until, int* err)
 {
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
@@ -167,7 +167,7 @@ Lock TakeLock(int fd, const char* path, Clock::time_point until, int* err)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     struct stat held, named;
-    if (fstat(fd, &held) != 0 || stat(path, &named) != 0) {
+    if (fstat(fd, &held) != 0 || (follow ? stat(path, &named) : lstat(path, &named)) != 0) {
         *err = errno;
         return errno == ENOENT ? Lock::MOVED : Lock::FAILED;
     }
@@ -189,14 +189,17 @@ bool LinkTarget(const std::string& path, std::string& target)
 }
 
 // Opens path with flags and locks it. With createMode, a missing file is
-// made first, with O_EXCL: what is made is always a new file of its own,
-// never the file that a link leads to, not even a link that turns up
-// meanwhile. A link that leads to no file is followed here instead, one
-// link at a time, to make the file it names where its folder exists, as
-// the shell's >> would. made learns the file that was made, if any. Under
-// contention the file may be replaced many times while it is waited for:
-// each time the new one is opened, for as long as the lock is waited for.
-int OpenLocked(const char* path, int flags, const mode_t* createMode, std::string* made, int* err)
+// made first, with O_EXCL alone: that never follows a link, so what is made
+// is always a new file of its own, never the file that a link leads to,
+// not even a link that turns up meanwhile. With follow, a link that leads
+// to no file is followed here instead, one link at a time, to make the
+// file it names where its folder exists, as the shell's >> would; without
+// it, flags hold O_NOFOLLOW and a link is no file at all. made learns the
+// file that was made, if any. Under contention the file may be replaced
+// many times while it is waited for: each time the new one is opened, for
+// as long as the lock is waited for.
+int OpenLocked(const char* path, int flags, const mode_t* createMode, bool follow, std::string* made,
+               int* err)
 {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(lockWaitMs.load());
     flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -206,7 +209,7 @@ int OpenLocked(const char* path, int flags, const mode_t* createMode, std::strin
         made->clear();
         int fd = -1;
         if (createMode) {
-            fd = open(at.c_str(), flags | O_CREAT | O_EXCL, *createMode);
+            fd = open(at.c_str(), (flags & ~O_NOFOLLOW) | O_CREAT | O_EXCL, *createMode);
             if (fd >= 0) {
                 *made = at;
             } else if (errno != EEXIST) {
@@ -219,7 +222,7 @@ int OpenLocked(const char* path, int flags, const mode_t* createMode, std::strin
         if (fd < 0 && errno == ENOENT && createMode) {
             // A link to a file that is not there, or a file that went again.
             std::string next;
-            if (LinkTarget(at, next)) {
+            if (follow && LinkTarget(at, next)) {
                 if (++links > 40) {
                     *err = ELOOP;
                     return -1;
@@ -235,7 +238,7 @@ int OpenLocked(const char* path, int flags, const mode_t* createMode, std::strin
             return -1;
         }
         // The path given, link or not, must still lead to what is locked.
-        switch (TakeLock(fd, path, until, err)) {
+        switch (TakeLock(fd, path, follow, until, err)) {
         case Lock::TAKEN:
             return fd;
         case Lock::MOVED:
@@ -251,6 +254,30 @@ int OpenLocked(const char* path, int flags, const mode_t* createMode, std::strin
             return -1;
         }
     }
+}
+
+// Why a file of the launcher's own, or its folder, as stat saw it, may be
+// someone else's doing, or "".
+std::string Distrust(const struct stat& st, const std::string& what)
+{
+    if (st.st_uid != geteuid())
+        return what + " belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "others may write " + what;
+    return std::string();
+}
+
+// The same for the folder of such a file: it must be a folder, not a link.
+std::string DistrustFolder(const std::string& path)
+{
+    struct stat st;
+    if (lstat(Folder(path).c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return "its folder is a link";
+    if (!S_ISDIR(st.st_mode))
+        return std::strerror(ENOTDIR);
+    return Distrust(st, "its folder");
 }
 
 // How the file of size bytes at fd ends: crlf learns whether its last line
@@ -396,7 +423,7 @@ std::string Append(const char* path, const std::string& bytes, bool asLine)
     const mode_t mode = 0666;
     std::string made;
     int err = 0;
-    Fd fd(OpenLocked(path, O_RDWR | O_APPEND, &mode, &made, &err));
+    Fd fd(OpenLocked(path, O_RDWR | O_APPEND, &mode, true, &made, &err));
     if (fd.Get() < 0)
         return Failure("Not saved", err);
     struct stat st;
@@ -436,34 +463,39 @@ std::string Append(const char* path, const std::string& bytes, bool asLine)
     return std::string();
 }
 
-std::string Replace(const char* path, const Change& change, const t_create* create,
+std::string Replace(const char* path, const Change& change, const t_own* own,
                     const std::function<void()>& beforeCheck)
 {
     Guard guard;
-    // The file a link leads to is the one replaced, so that the link stays.
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
-    if (!real && errno == ENOENT && create) {
-        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, create->mode);
-        if (fd < 0 && errno != EEXIST)
+    std::string target = path;
+    if (own) {
+        const std::string why = DistrustFolder(target);
+        if (!why.empty())
+            return "Not saved: " + why;
+    } else {
+        // The file a link leads to is the one replaced, so that the link stays.
+        std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
+        if (!real)
             return Failure("Not saved", errno);
-        if (fd >= 0)
-            close(fd);
-        real.reset(realpath(path, nullptr));
+        target = real.get();
     }
-    if (!real)
-        return Failure("Not saved", errno);
-    const std::string target = real.get();
 
     std::string made;
     int err = 0;
-    Fd fd(OpenLocked(target.c_str(), O_RDONLY, nullptr, &made, &err));
+    Fd fd(OpenLocked(target.c_str(), O_RDONLY | (own ? O_NOFOLLOW : 0), own ? &own->mode : nullptr, !own,
+                     &made, &err));
     if (fd.Get() < 0)
-        return Failure("Not saved", err);
+        return own && err == ELOOP ? "Not saved: the file is a link" : Failure("Not saved", err);
     struct stat st;
     if (fstat(fd.Get(), &st) != 0)
         return Failure("Not saved", errno);
     if (!S_ISREG(st.st_mode))
         return "Not saved: not a regular file";
+    if (own) {
+        const std::string why = Distrust(st, "the file");
+        if (!why.empty())
+            return "Not saved: " + why;
+    }
     // A new file would take this name from the other links.
     if (st.st_nlink > 1)
         return "Not saved: the file has other hard links";
@@ -499,8 +531,9 @@ std::string Replace(const char* path, const Change& change, const t_create* crea
     const std::string attributes = CopyAttributes(fd.Get(), out.Get());
     if (!attributes.empty())
         return attributes;
-    // Last, so that neither the owner's change nor the ACL leaves another mode.
-    fchmod(out.Get(), st.st_mode & 07777);
+    // Last, so that neither the owner's change nor the ACL leaves another
+    // mode. A file of the launcher's own gets its mode back every time.
+    fchmod(out.Get(), own ? own->mode : st.st_mode & 07777);
     std::size_t done = 0;
     if (!WriteAll(out.Get(), bytes.data(), bytes.size(), &done) || fsync(out.Get()) != 0)
         return Failure("Not saved", errno);
@@ -511,13 +544,43 @@ std::string Replace(const char* path, const Change& change, const t_create* crea
         beforeCheck();
     struct stat now, named;
     std::string again;
-    if (fstat(fd.Get(), &now) != 0 || stat(target.c_str(), &named) != 0 || !SameState(st, now) ||
+    if (fstat(fd.Get(), &now) != 0 || (own ? lstat : stat)(target.c_str(), &named) != 0 || !SameState(st, now) ||
         !SameState(st, named) || !ReadAll(fd.Get(), again, &err) || again != old)
         return CHANGED;
     if (rename(temp.c_str(), target.c_str()) != 0)
         return Failure("Not saved", errno);
     stray.keep = true;
     SyncFolder(target);
+    return std::string();
+}
+
+std::string ReadOwn(const char* path, std::string& bytes)
+{
+    bytes.clear();
+    struct stat st;
+    // Nothing there yet is a file without bytes.
+    if (lstat(Folder(path).c_str(), &st) != 0 && errno == ENOENT)
+        return std::string();
+    std::string why = DistrustFolder(path);
+    if (!why.empty())
+        return why;
+    Fd fd(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.Get() < 0 && errno == ENOENT)
+        return std::string();
+    if (fd.Get() < 0)
+        return errno == ELOOP ? "the file is a link" : std::strerror(errno);
+    if (fstat(fd.Get(), &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    why = Distrust(st, "the file");
+    if (!why.empty())
+        return why;
+    int err = 0;
+    if (!ReadAll(fd.Get(), bytes, &err)) {
+        bytes.clear();
+        return std::strerror(err);
+    }
     return std::string();
 }
 

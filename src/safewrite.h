@@ -33,9 +33,13 @@ std::string Append(const char* path, const std::string& bytes, bool asLine);
 // Turns the file's bytes into the new ones, or says why not by setting why.
 using Change = std::function<std::string(const std::string& old, std::string& why)>;
 
-// What Replace is told about the file to create when there is none yet;
-// without it a missing file is a failure.
-struct t_create {
+// What Replace is told about a file of the launcher's own, such as the
+// history, rather than one of the user's: it is made when it is missing,
+// and every write leaves it with this mode. A link at its path is refused,
+// not followed, and so are a file and a folder that the effective user
+// does not own or that group or others may write: someone else may have
+// put them there. Without it, a missing file is a failure.
+struct t_own {
     mode_t mode;
 };
 
@@ -52,8 +56,13 @@ struct t_create {
 // the rename (size, time of change to the nanosecond, or bytes), a failed
 // write. beforeCheck, for tests, runs just before that last check. Returns
 // "" or why nothing was replaced.
-std::string Replace(const char* path, const Change& change, const t_create* create = nullptr,
+std::string Replace(const char* path, const Change& change, const t_own* own = nullptr,
                     const std::function<void()>& beforeCheck = {});
+
+// Reads a file of the launcher's own, with the checks Replace makes for it:
+// "" or why not (a few words). A file or folder that is not there yet
+// reads as no bytes.
+std::string ReadOwn(const char* path, std::string& bytes);
 
 // The texts Replace gives when the file changed under it.
 extern const char* const CHANGED;

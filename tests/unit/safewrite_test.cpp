@@ -24,12 +24,14 @@
 #include "config.h"
 #include "files.h"
 #include "hoststore.h"
+#include "lockwait.h"
 
 namespace {
 
 using testfiles::Contents;
 using testfiles::Names;
 using testfiles::Put;
+using testfiles::ShortLockWait;
 using testfiles::TempDir;
 using testfiles::WithFileSizeLimit;
 
@@ -457,16 +459,6 @@ TEST(Lock, ASaveWaitsForTheLockAndKeepsWhatTheHolderWrote)
     EXPECT_EQ(Contents(file), "new;new.example;2200;me\nz;z;z;z\ny;y;y;y\na;a.example;;;\n");
 }
 
-// The tests wait a fraction of the product's two seconds for a holder that
-// never lets go.
-class ShortLockWait {
-public:
-    explicit ShortLockWait(int ms = 100) { safewrite::SetLockWait(ms); }
-    ~ShortLockWait() { safewrite::SetLockWait(safewrite::LOCK_WAIT_MS); }
-    ShortLockWait(const ShortLockWait&) = delete;
-    ShortLockWait& operator=(const ShortLockWait&) = delete;
-};
-
 TEST(Lock, AHolderThatNeverLetsGoIsNamed)
 {
     ShortLockWait wait(200);
@@ -489,9 +481,9 @@ TEST(Replace, MakesAMissingFileWhenAsked)
     auto add = [](const std::string& old, std::string&) { return old + "one\n"; };
     EXPECT_NE(safewrite::Replace(file.c_str(), add), "");
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{});
-    const safewrite::t_create create{0600};
-    EXPECT_EQ(safewrite::Replace(file.c_str(), add, &create), "");
-    EXPECT_EQ(safewrite::Replace(file.c_str(), add, &create), "");
+    const safewrite::t_own own{0600};
+    EXPECT_EQ(safewrite::Replace(file.c_str(), add, &own), "");
+    EXPECT_EQ(safewrite::Replace(file.c_str(), add, &own), "");
     EXPECT_EQ(Contents(file), "one\none\n");
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
