@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +196,29 @@ void History::Record(std::vector<t_entry>& entries, const std::string& source,
         entries.resize(MAX_ENTRIES);
 }
 
+bool History::Rename(std::vector<t_entry>& entries, const std::string& source, const std::string& from,
+                     const std::string& to)
+{
+    auto at = [&](const std::string& line) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [&](const t_entry& e) { return e.source == source && e.line == line; });
+    };
+    const auto moved = at(from);
+    if (moved == entries.end() || from == to)
+        return false;
+    const auto there = at(to);
+    if (there == entries.end()) {
+        moved->line = to;
+        return true;
+    }
+    const auto first = std::min(moved, there), second = std::max(moved, there);
+    first->line = to;
+    first->time = std::max(first->time, second->time);
+    first->count += second->count;
+    entries.erase(second);
+    return true;
+}
+
 bool History::Load()
 {
     entries.clear();
@@ -219,6 +243,29 @@ std::string History::Add(const std::string& source, const std::string& line, lon
         [&](const std::string& old, std::string&) {
             entries = Parse(old);
             Record(entries, source, line, now);
+            return Format(entries);
+        },
+        &own));
+}
+
+std::string History::Move(const std::string& source, const std::string& from, const std::string& to)
+{
+    if (path.empty())
+        return "History not saved: no home folder";
+    // Read first: with nothing to move there is nothing to write.
+    std::string bytes;
+    const std::string why = safewrite::ReadOwn(path.c_str(), bytes);
+    if (!why.empty())
+        return "History not saved: " + why;
+    entries = Parse(bytes);
+    if (!Rename(entries, source, from, to))
+        return std::string();
+    const safewrite::t_own own{0600};
+    return Saved(safewrite::Replace(
+        path.c_str(),
+        [&](const std::string& old, std::string&) {
+            entries = Parse(old);
+            Rename(entries, source, from, to);
             return Format(entries);
         },
         &own));

@@ -39,6 +39,12 @@ public:
     // REASON".
     std::string Add(const std::string& source, const std::string& line, long long now);
 
+    // Moves the entry of the host at line `from` of source to line `to`, when
+    // the host's line is edited, keeping its time and count, and writes it
+    // back as Add does. Where the history has no such entry, nothing is
+    // written (and no history made). "" or "History not saved: REASON".
+    std::string Move(const std::string& source, const std::string& from, const std::string& to);
+
     // The entries, the most recent first.
     const std::vector<t_entry>& Entries() const { return entries; }
 
@@ -49,6 +55,12 @@ public:
     // the oldest beyond MAX_ENTRIES go.
     static void Record(std::vector<t_entry>& entries, const std::string& source,
                        const std::string& line, long long now);
+
+    // The same on entries: false when there is no entry to move. Where `to`
+    // has an entry already, the two lines are one host now: one entry for
+    // both, counted together, where the more recent stood.
+    static bool Rename(std::vector<t_entry>& entries, const std::string& source, const std::string& from,
+                       const std::string& to);
 
 private:
     std::string path;

@@ -183,6 +183,7 @@ TEST_P(Planted, IsNeitherReadNorWritten)
     EXPECT_FALSE(h.Load());
     EXPECT_TRUE(h.Entries().empty());
     EXPECT_EQ(h.Add("/hosts", "db;db;22;pg", 20), c.why);
+    EXPECT_EQ(h.Move("/hosts", "web;gw;22;ops", "web;gw;2222;ops"), c.why);
     EXPECT_EQ(bytes(), before);
     EXPECT_EQ(Contents(dir / "bashrc"), kOld) << "what a link leads to stays as it was";
     EXPECT_EQ(Names(state), names) << "nothing made and nothing left behind";
@@ -269,6 +270,78 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "History not saved: its folder belongs to another user", true}),
     [](const auto& info) { return info.param.what; });
+
+// An edited host keeps its place in the history: its entry moves from the
+// old line to the new one, with its time and count.
+struct MoveCase {
+    const char* what;
+    std::vector<History::t_entry> before;
+    const char* from;
+    const char* to;
+    std::vector<std::string> after;
+};
+
+class Move : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(Move, TheEntryFollowsTheLine)
+{
+    const MoveCase& c = GetParam();
+    TempDir dir;
+    const std::string file = dir / "history";
+    Put(file, History::Format(c.before), 0644);
+    History h(file);
+    EXPECT_EQ(h.Move("/mine", c.from, c.to), "");
+    History again(file);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(Lines(again), c.after);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "written as Add writes";
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"history"});
+}
+
+const std::vector<History::t_entry> kThree{
+    {30, 2, "/mine", "db;db;22;pg"}, {20, 5, "/mine", "web;gw;22;ops"}, {10, 1, "/hosts", "web;gw;22;ops"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    History, Move,
+    ::testing::Values(
+        // The same line in another file is another host, and stays.
+        MoveCase{"KeepsTimeCountAndPlace", kThree, "web;gw;22;ops", "web;gw;2222;ops",
+                 {"/mine|db;db;22;pg|2|30", "/mine|web;gw;2222;ops|5|20", "/hosts|web;gw;22;ops|1|10"}},
+        // Now two lines alike: one entry for both, counted together, where the
+        // more recent stood.
+        MoveCase{"OntoALineThatHasAnEntry", kThree, "web;gw;22;ops", "db;db;22;pg",
+                 {"/mine|db;db;22;pg|7|30", "/hosts|web;gw;22;ops|1|10"}},
+        MoveCase{"TheOlderOntoTheNewer",
+                 {{30, 2, "/mine", "a;a;;;"}, {20, 5, "/mine", "b;b;;;"}},
+                 "a;a;;;",
+                 "b;b;;;",
+                 {"/mine|b;b;;;|7|30"}}),
+    [](const auto& info) { return info.param.what; });
+
+// Where there is nothing to move, nothing is written, and no history made.
+TEST(History, MovingWhatIsNotThereWritesNothing)
+{
+    TempDir dir;
+    const std::string file = dir / "state/history";
+    History h(file);
+    EXPECT_EQ(h.Move("/mine", "web;gw;22;ops", "web;gw;2222;ops"), "");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{});
+
+    ASSERT_EQ(mkdir((dir / "state").c_str(), 0700), 0);
+    const std::string bytes = History::Format(kThree);
+    Put(file, bytes, 0644);
+    struct stat before, after;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    EXPECT_EQ(h.Move("/elsewhere", "web;gw;22;ops", "x;x;;;"), "");
+    EXPECT_EQ(h.Move("/mine", "not;there;;;", "x;x;;;"), "");
+    EXPECT_EQ(h.Move("/mine", "web;gw;22;ops", "web;gw;22;ops"), "");
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(after.st_mode & 07777, 0644u);
+    EXPECT_EQ(Contents(file), bytes);
+}
 
 // Each write leaves the history for its owner alone, whatever mode it had.
 TEST(History, EveryWriteLeavesMode0600)
