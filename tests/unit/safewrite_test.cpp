@@ -377,6 +377,24 @@ TEST(Attributes, OneThatCannotBeCopiedRefuses)
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"hosts"});
 }
 
+// Root editing another user's file leaves it that user's, in its group.
+TEST(Replace, KeepsTheOwnerAndTheGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file away";
+    TempDir dir;
+    const std::string file = dir / "hosts";
+    Put(file, "web;gw;22;ops\n", 0640);
+    ASSERT_EQ(chown(file.c_str(), 1234, 5678), 0);
+    EXPECT_EQ(hoststore::Replace(file.c_str(), 0, "web;gw;22;ops", kNew), "");
+    EXPECT_EQ(Contents(file), "new;new.example;2200;me\n");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 // A write that fails, here at the file size limit, leaves the file byte for
 // byte as it was and no new file behind.
 TEST(Replace, AFailedWriteLeavesTheFileAsItWas)
