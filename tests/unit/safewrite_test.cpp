@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "calls.h"
 #include "config.h"
 #include "files.h"
 #include "hoststore.h"
@@ -453,8 +453,10 @@ TEST(Lock, ASaveWaitsForTheLockAndKeepsWhatTheHolderWrote)
 
     const int holder = open(file.c_str(), O_RDWR | O_APPEND);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    // The holder writes once the save has found the lock held.
+    int waits = calls::LockWaits();
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(calls::WaitForLockWait(waits));
         ASSERT_EQ(write(holder, "z;z;z;z\n", 8), 8);
         flock(holder, LOCK_UN);
         close(holder);
@@ -466,8 +468,9 @@ TEST(Lock, ASaveWaitsForTheLockAndKeepsWhatTheHolderWrote)
     // The append waits for the same lock.
     const int again = open(file.c_str(), O_RDWR | O_APPEND);
     ASSERT_EQ(flock(again, LOCK_EX), 0);
+    waits = calls::LockWaits();
     std::thread second([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(calls::WaitForLockWait(waits));
         ASSERT_EQ(write(again, "y;y;y;y\n", 8), 8);
         flock(again, LOCK_UN);
         close(again);
