@@ -109,9 +109,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                "stored " + Show(host) + " as [" + line + "], read " +
                    (one.empty() ? std::string("nothing") : Show(one[0])));
 
-    // Appended to the file, after an LF when the file lacks one at its end.
-    const bool needLf = !before.empty() && before.back() != '\n';
-    FUZZ_CHECK(after == before + (needLf ? "\n" : "") + line, "the file after Save");
+    // Appended to the file, ending as its last line end does (CR LF or LF),
+    // after a line end of the same kind when its last line has none; a
+    // last CR is a CR LF without its LF.
+    std::string expected = before, end = "\n";
+    if (!before.empty()) {
+        const std::size_t lf = before.rfind('\n');
+        const bool crlf = before.back() == '\r' || (lf != std::string::npos && lf > 0 && before[lf - 1] == '\r');
+        if (before.back() == '\r')
+            expected += "\n";
+        else if (before.back() != '\n')
+            expected += crlf ? "\r\n" : "\n";
+        if (crlf)
+            end = "\r\n";
+    }
+    expected += line.substr(0, line.size() - 1) + end;
+    FUZZ_CHECK(after == expected, "the file after Save");
     const std::vector<t_host> now = ReadHosts(file.Path());
     if (old.size() < Config::MAX_HOSTS) {
         FUZZ_CHECK(now.size() == old.size() + 1, std::to_string(old.size()) + " hosts before, " +

@@ -1,5 +1,7 @@
 #include "hoststore.h"
 
+#include <algorithm>
+
 #include "safewrite.h"
 
 namespace hoststore {
@@ -118,17 +120,10 @@ std::string Replace(const char* path, std::size_t line, const std::string& old, 
 
 std::string Delete(const char* path, std::size_t line, const std::string& old)
 {
+    // Only the line's own bytes go: the line before a last line without an
+    // LF keeps its line end.
     return ChangeLine(path, line, old, [](const std::string& bytes, std::size_t begin, std::size_t end) {
-        if (end < bytes.size())
-            return bytes.substr(0, begin) + bytes.substr(end + 1);
-        // The last line, without an LF: the line before it becomes the last,
-        // and loses its line end so that the file still ends without one.
-        std::size_t cut = begin;
-        if (cut > 0 && bytes[cut - 1] == '\n')
-            --cut;
-        if (cut > 0 && bytes[cut - 1] == '\r')
-            --cut;
-        return bytes.substr(0, cut);
+        return bytes.substr(0, begin) + bytes.substr(std::min(end + 1, bytes.size()));
     });
 }
 
