@@ -225,7 +225,7 @@ void AddHostDialog::ToTextEnd()
 bool AddHostDialog::Save()
 {
     t_host host{FieldText(fields[0]), FieldText(fields[1]), FieldText(fields[2]), FieldText(fields[3])};
-    const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host)
+    const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host, &stored)
                                     : hoststore::Save(filename, host);
     if (!why.empty()) {
         // Here r is typed: the file is read again from the menu.

@@ -174,9 +174,25 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     }
     AddHostDialog dlg;
     dlg.Initialize(userHostFile);
-    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), hosts.LineOf(index));
+    const std::string old = hosts.LineOf(index);
+    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), old);
     dlg.ShowDialog();
     state.status = dlg.Outcome();
+    if (dlg.Stored().empty())
+        return;
+    // The host is the same one on its new line: its mark and its place in
+    // the history go with it.
+    const std::string oldKey = MarkKey(hosts, index);
+    const std::string newKey = oldKey.substr(0, oldKey.size() - old.size()) + dlg.Stored();
+    for (t_mark& mark : marked) {
+        if (mark.key == oldKey)
+            mark.key = newKey;
+    }
+    if (history) {
+        const std::string why = history->Move(SourceOf(hosts, index), old, dlg.Stored());
+        if (!why.empty())
+            state.status = why;
+    }
 }
 
 void Gatewrangler::ShowDetails(const Config& hosts, int index)

@@ -103,7 +103,7 @@ std::string Save(const char* path, t_host host)
     return safewrite::Append(path, Line(host), true);
 }
 
-std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host)
+std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host, std::string* stored)
 {
     std::string why = Prepare(host);
     if (!why.empty())
@@ -113,9 +113,12 @@ std::string Replace(const char* path, std::size_t line, const std::string& old, 
     // A CR LF line stays one.
     if (!old.empty() && old.back() == '\r')
         text += '\r';
-    return ChangeLine(path, line, old, [&](const std::string& bytes, std::size_t begin, std::size_t end) {
+    why = ChangeLine(path, line, old, [&](const std::string& bytes, std::size_t begin, std::size_t end) {
         return bytes.substr(0, begin) + text + bytes.substr(end);
     });
+    if (why.empty() && stored)
+        *stored = text;
+    return why;
 }
 
 std::string Delete(const char* path, std::size_t line, const std::string& old)

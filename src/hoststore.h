@@ -20,7 +20,9 @@ std::string Save(const char* path, t_host host);
 // Puts host (the fields as typed) in place of the line that held `old`
 // as its line number `line`. The line keeps its line end, CR LF or LF or
 // none. Refused, with safewrite::CHANGED, when the line no longer holds old.
-std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host);
+// stored, when given, learns the bytes the line holds now, without its LF.
+std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host,
+                    std::string* stored = nullptr);
 
 // Deletes the line that held `old` as its line number `line`, with its
 // line end; every other byte stays, the line end before it too.
