@@ -186,7 +186,7 @@ int AddHostDialog::Loop()
                     form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
                 break;
             }
-            Remember();
+            KeepFieldEdits();
         }
         ShowWindow();
     }
@@ -240,7 +240,7 @@ bool AddHostDialog::Save()
 // The form keeps a field's edits in the field's window until asked; they
 // are taken into the field after every key, while that window is whole,
 // so that a resize or Enter finds them there.
-void AddHostDialog::Remember()
+void AddHostDialog::KeepFieldEdits()
 {
     // After a resize the windows may be clipped already: nothing to learn.
     if (frame.SizeChanged())

@@ -51,7 +51,7 @@ private:
     void Drive(int request);
     void MoveToField(int request);
     void ToTextEnd();
-    void Remember();
+    void KeepFieldEdits();
 
     const char* filename;
     DialogFrame frame;

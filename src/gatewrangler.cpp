@@ -101,7 +101,7 @@ void Gatewrangler::Run()
             const int size = hosts.CopyToCharArray(list);
             state.marks = MarkedHosts(hosts);
             {
-                HostMenu scrn(list, size, state, Actions(hosts));
+                HostMenu scrn(list, size, state, MenuActions(hosts));
                 const int result = scrn.ShowDialog();
                 KeepMarks(hosts);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
@@ -189,7 +189,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
             mark.key = newKey;
     }
     if (history) {
-        const std::string why = history->Move(SourceOf(hosts, index), old, dlg.Stored());
+        const std::string why = history->Move(HistorySource(hosts, index), old, dlg.Stored());
         if (!why.empty())
             state.status = why;
     }
@@ -233,7 +233,7 @@ void Gatewrangler::Action(const session::t_program& program, const std::function
     session::Run(program, whileRunning);
 }
 
-t_menu_actions Gatewrangler::Actions(Config& hosts)
+t_menu_actions Gatewrangler::MenuActions(Config& hosts)
 {
     t_menu_actions actions;
     actions.editable = [&hosts](int index) {
@@ -352,7 +352,7 @@ std::vector<int> Gatewrangler::MarkedHosts(const Config& hosts) const
     return indexes;
 }
 
-std::string Gatewrangler::SourceOf(const Config& hosts, int index) const
+std::string Gatewrangler::HistorySource(const Config& hosts, int index) const
 {
     if (hosts.SourceOf(index) == Config::Source::SSH_CONFIG)
         return "ssh-config:" + sshConfigFile;
@@ -366,43 +366,28 @@ std::string Gatewrangler::Remember(Config& hosts, int index)
 {
     if (!history)
         return std::string();
-    return history->Add(SourceOf(hosts, index), hosts.LineOf(index),
+    return history->Add(HistorySource(hosts, index), hosts.LineOf(index),
                         static_cast<long long>(std::time(nullptr)));
 }
 
 std::vector<int> Gatewrangler::RecentOrder(const Config& hosts) const
 {
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(hosts.Count()));
     if (!history || !history->Load() || history->Entries().empty()) {
+        std::vector<int> order(static_cast<std::size_t>(hosts.Count()));
         for (int i = 0; i < hosts.Count(); ++i)
-            order.push_back(i);
+            order[static_cast<std::size_t>(i)] = i;
         return order;
     }
-    std::unordered_map<std::string, std::size_t> rank;
-    const auto& entries = history->Entries();
-    for (std::size_t r = 0; r < entries.size(); ++r)
-        rank.emplace(entries[r].source + '\0' + entries[r].line, r);
-    std::vector<std::pair<std::size_t, int>> ranked;
-    std::vector<int> rest;
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(hosts.Count()));
     // Paths are resolved once per file, not once per host.
     std::unordered_map<std::string, std::string> sources;
     for (int i = 0; i < hosts.Count(); ++i) {
-        const std::string file =
-            std::to_string(static_cast<int>(hosts.SourceOf(i))) + hosts.PathOf(i);
+        const std::string file = std::to_string(static_cast<int>(hosts.SourceOf(i))) + hosts.PathOf(i);
         auto it = sources.find(file);
         if (it == sources.end())
-            it = sources.emplace(file, SourceOf(hosts, i)).first;
-        const auto found = rank.find(it->second + '\0' + hosts.LineOf(i));
-        if (found != rank.end())
-            ranked.emplace_back(found->second, i);
-        else
-            rest.push_back(i);
+            it = sources.emplace(file, HistorySource(hosts, i)).first;
+        keys.push_back(History::Key(it->second, hosts.LineOf(i)));
     }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& r : ranked)
-        order.push_back(r.second);
-    order.insert(order.end(), rest.begin(), rest.end());
-    return order;
+    return History::RecentOrder(history->Entries(), keys);
 }

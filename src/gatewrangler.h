@@ -59,10 +59,11 @@ private:
     void EditHost(Config& hosts, int index);
     void ShowDetails(const Config& hosts, int index);
     void Connect(Config& hosts, int index, Config::Tool tool = Config::Tool::SSH);
-    t_menu_actions Actions(Config& hosts);
+    t_menu_actions MenuActions(Config& hosts);
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);
     std::string Remember(Config& hosts, int index);
-    std::string SourceOf(const Config& hosts, int index) const;
+    // The file a host comes from as the history names it.
+    std::string HistorySource(const Config& hosts, int index) const;
     std::string MarkKey(const Config& hosts, int index) const;
     void KeepMarks(const Config& hosts);
     std::vector<int> MarkedHosts(const Config& hosts) const;

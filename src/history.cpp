@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "safewrite.h"
@@ -269,4 +271,28 @@ std::string History::Move(const std::string& source, const std::string& from, co
             return Format(entries);
         },
         &own));
+}
+
+std::vector<int> History::RecentOrder(const std::vector<t_entry>& entries, const std::vector<std::string>& keys)
+{
+    std::unordered_map<std::string, std::size_t> rank;
+    for (std::size_t r = 0; r < entries.size(); ++r)
+        rank.emplace(Key(entries[r].source, entries[r].line), r);
+    std::vector<std::pair<std::size_t, int>> ranked;
+    std::vector<int> order;
+    order.reserve(keys.size());
+    std::vector<int> rest;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto found = rank.find(keys[i]);
+        if (found != rank.end())
+            ranked.emplace_back(found->second, static_cast<int>(i));
+        else
+            rest.push_back(static_cast<int>(i));
+    }
+    // One host may stand twice in a file: both get its place.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& r : ranked)
+        order.push_back(r.second);
+    order.insert(order.end(), rest.begin(), rest.end());
+    return order;
 }

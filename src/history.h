@@ -48,6 +48,15 @@ public:
     // The entries, the most recent first.
     const std::vector<t_entry>& Entries() const { return entries; }
 
+    // What identifies a host in the history: its source and its line.
+    static std::string Key(const std::string& source, const std::string& line)
+    {
+        return source + '\0' + line;
+    }
+    // Host indexes, the most recently connected first, then the others in
+    // their own order; keys[i] is host i's Key.
+    static std::vector<int> RecentOrder(const std::vector<t_entry>& entries, const std::vector<std::string>& keys);
+
     // The file's text for entries, and the entries of a file's text.
     static std::string Format(const std::vector<t_entry>& entries);
     static std::vector<t_entry> Parse(const std::string& bytes);

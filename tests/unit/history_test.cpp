@@ -402,3 +402,20 @@ TEST(History, LivesWhereTheVariablesSay)
 }
 
 } // namespace
+
+namespace {
+
+// The recent order over keys alone: the most recent first, a host that
+// stands twice in its file both times, then the rest in their order.
+TEST(History, RecentOrderOverKeys)
+{
+    const std::vector<History::t_entry> entries = {{30, 1, "f", "b;b;;;"}, {20, 4, "f", "a;a;;;"}, {10, 1, "g", "c;c;;;"}};
+    const std::vector<std::string> keys = {History::Key("f", "a;a;;;"), History::Key("f", "c;c;;;"),
+                                           History::Key("f", "b;b;;;"), History::Key("f", "a;a;;;"),
+                                           History::Key("g", "d;d;;;")};
+    EXPECT_EQ(History::RecentOrder(entries, keys), (std::vector<int>{2, 0, 3, 1, 4}));
+    EXPECT_EQ(History::RecentOrder({}, keys), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(History::RecentOrder(entries, {}).empty());
+}
+
+}  // namespace
