@@ -86,6 +86,8 @@ int main(int argc, char** argv)
     // A signal that ends the program ends the reading of its files at once.
     linereader::SetStop([] { return signals::Ending() != 0; });
 
+    // The application keeps pointers into these for the life of the
+    // process, which Run ends with exit(): static storage outlives it all.
     static const std::string help = DefaultHelpFile();
     static const t_arguments kept = args;
     Gatewrangler app;
