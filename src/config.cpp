@@ -45,7 +45,7 @@ void AppendWords(std::vector<std::string>& cmd, std::string_view field)
 
 } // namespace
 
-Config::Config() : filename(nullptr), leftOut(0) {}
+Config::Config() : filename(nullptr), leftOut(0), groups(1), currentGroup(0) {}
 
 Config::~Config()
 {
@@ -74,6 +74,8 @@ void Config::ReadConfig(Source source)
     hosts.reserve(MAX_HOSTS);
     files.push_back(t_file{filename ? filename : "", source, false, std::string(), nullptr, 0});
     t_file& file = files.back();
+    // Each file starts outside any group.
+    currentGroup = 0;
     linereader::t_source seen;
     // The file's bytes stay where they are read; the hosts point into them.
     const linereader::t_read read = linereader::ReadAll(filename, MAX_FILE_BYTES, file.text, file.size, &seen);
@@ -127,9 +129,47 @@ void Config::TakeLine(const char* line, std::size_t kept, std::size_t length, st
     // A NUL byte ends the line at that point.
     if (const void* nul = std::memchr(line, '\0', length))
         length = static_cast<const char*>(nul) - line;
-    if (length == 0 || line[0] == '#')
+    if (length == 0)
         return;
+    if (line[0] == '#') {
+        std::string_view name;
+        if (Heading(std::string_view(line, length), name))
+            currentGroup = GroupId(name);
+        return;
+    }
     SplitLine(std::string_view(line, length), whole, number);
+}
+
+bool Config::Heading(std::string_view line, std::string_view& name)
+{
+    // "## " and then the name; "###" and "##name" are plain comments.
+    if (line.size() < 3 || line.compare(0, 3, "## ") != 0)
+        return false;
+    name = line.substr(3);
+    const std::size_t first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        name = std::string_view();
+        return true;
+    }
+    name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    return true;
+}
+
+std::uint16_t Config::GroupId(std::string_view name)
+{
+    // A heading without a name ends the group above it.
+    if (name.empty())
+        return 0;
+    const auto it = groupIds.find(std::string(name));
+    if (it != groupIds.end())
+        return it->second;
+    // So many groups are past what anyone reads: the rest are none.
+    if (groups.size() > UINT16_MAX)
+        return 0;
+    const std::uint16_t id = static_cast<std::uint16_t>(groups.size());
+    groups.emplace_back(name);
+    groupIds.emplace(groups.back(), id);
+    return id;
 }
 
 // line is what counts of the line; whole is its length with what follows.
@@ -183,7 +223,8 @@ void Config::Store(std::size_t at, std::size_t whole, const std::string_view val
         ++leftOut;
         return;
     }
-    t_stored h{static_cast<std::uint32_t>(at), number, {}, 0, static_cast<std::uint8_t>(files.size() - 1), plain};
+    t_stored h{static_cast<std::uint32_t>(at), number, {}, 0, static_cast<std::uint8_t>(files.size() - 1), plain,
+               currentGroup};
     std::size_t joined = 3;
     for (int f = 0; f < 4; ++f) {
         h.size[f] = static_cast<std::uint8_t>(values[f].size());
@@ -217,6 +258,7 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
                              const std::string& configFile)
 {
     hosts.reserve(MAX_HOSTS);
+    currentGroup = 0;
     const std::string path = configFiles.empty() ? std::string() : configFiles.front().path;
     files.push_back(t_file{path, Source::SSH_CONFIG, true, configFile, nullptr, 0});
     // Each entry is stored as a host line would be; those the list has no

@@ -104,6 +104,60 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"a;b\r;c;d", {{"a", "b\r", "c", "d"}}},
         LineCase{"\r", {}}));
 
+// A line "## NAME" starts a group, up to the next one or the file's end;
+// "###" and "##name" are plain comments, and the hosts above the first
+// heading, as in every file anew, are in none.
+struct HeadingCase {
+    std::string name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> hosts; // name, group
+};
+
+class Heading : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(Heading, StartsAGroup)
+{
+    TempDir dir;
+    const std::string path = dir.File("hosts", GetParam().file);
+    Config config;
+    config.Initialize(path.c_str());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (int i = 0; i < config.Count(); ++i)
+        got.emplace_back(config.Host(i).name, config.GroupName(config.GroupOf(i)));
+    EXPECT_EQ(got, GetParam().hosts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parsing, Heading,
+    ::testing::Values(
+        HeadingCase{"NoHeadings", "a;a;;;\n# note\nb;b;;;\n", {{"a", ""}, {"b", ""}}},
+        HeadingCase{"HostsBelowTheirHeading", "a;a;;;\n## Prod\nb;b;;;\n# note\nc;c;;;\n## Test\nd;d;;;\n",
+                    {{"a", ""}, {"b", "Prod"}, {"c", "Prod"}, {"d", "Test"}}},
+        HeadingCase{"NameTrimmed", "##   Web servers \t\nw;w;;;\n", {{"w", "Web servers"}}},
+        HeadingCase{"CrLf", "## Prod\r\np;p;;;\r\n", {{"p", "Prod"}}},
+        HeadingCase{"PlainComments", "## G\n### not one\na;a;;;\n##nor this\nb;b;;;\n #  ## nor\n",
+                    {{"a", "G"}, {"b", "G"}}},
+        HeadingCase{"EmptyNameEndsTheGroup", "## G\na;a;;;\n##  \nb;b;;;\n", {{"a", "G"}, {"b", ""}}},
+        HeadingCase{"SameNameOneGroup", "## G\na;a;;;\n## H\nb;b;;;\n## G\nc;c;;;\n",
+                    {{"a", "G"}, {"b", "H"}, {"c", "G"}}},
+        HeadingCase{"CaseMatters", "## G\na;a;;;\n## g\nb;b;;;\n", {{"a", "G"}, {"b", "g"}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HostFile, EveryFileStartsOutsideAGroup)
+{
+    TempDir dir;
+    const std::string shared = dir.File("shared", "## Prod\na;a;;;\n");
+    const std::string mine = dir.File("mine", "b;b;;;\n## Prod\nc;c;;;\n");
+    Config config;
+    config.Initialize(shared.c_str());
+    config.AppendList(mine.c_str());
+    ASSERT_EQ(config.Count(), 3);
+    EXPECT_EQ(config.GroupOf(0), config.GroupOf(2));
+    EXPECT_EQ(config.GroupName(config.GroupOf(0)), "Prod");
+    EXPECT_EQ(config.GroupOf(1), 0);
+    EXPECT_EQ(config.GroupCount(), 2u);
+}
+
 TEST(HostFile, LineLengthLimitSkipsOnlyTheLongLine)
 {
     const std::string fill254 = "n;h;p;" + std::string(248, 'u');
