@@ -100,8 +100,16 @@ void Gatewrangler::Run()
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             state.marks = MarkedHosts(hosts);
+            t_groups groups;
+            if (hosts.GroupCount() > 1) {
+                groups.of.resize(static_cast<std::size_t>(size));
+                for (int i = 0; i < size; ++i)
+                    groups.of[static_cast<std::size_t>(i)] = hosts.GroupOf(i);
+                for (std::size_t g = 0; g < hosts.GroupCount(); ++g)
+                    groups.names.push_back(hosts.GroupName(static_cast<std::uint16_t>(g)));
+            }
             {
-                HostMenu scrn(list, size, state, MenuActions(hosts));
+                HostMenu scrn(list, size, state, MenuActions(hosts), groups);
                 const int result = scrn.ShowDialog();
                 KeepMarks(hosts);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
