@@ -146,22 +146,12 @@ void AddHostDialog::CalcualteBounds()
 int AddHostDialog::Loop()
 {
     ShowWindow();
-    for (;;) {
-        if (frame.Leaving())
-            return 0;
-        if (frame.SizeChanged())
-            Resize();
-        const keys::t_key key = frame.ReadKey();
-        if (key.kind == keys::t_key::NONE) // the read timed out: no key
-            continue;
+    keys::t_key key;
+    keys::Action action;
+    while (frame.NextKey(keys::Dialog::ADD_HOST, [this] { Resize(); }, key, action)) {
         status = ready;
-        const keys::Action action = keys::Lookup(keys::Dialog::ADD_HOST, key);
-        if (action == keys::Action::CANCEL) {
-            frame.ShowLastStatus("Quiting...");
-            return 0;
-        }
-        if (action == keys::Action::REDRAW)
-            frame.Redraw();
+        if (action == keys::Action::CANCEL)
+            return frame.Quit();
         if (posted) {
             switch (action) {
             case keys::Action::SAVE:
@@ -190,6 +180,7 @@ int AddHostDialog::Loop()
         }
         ShowWindow();
     }
+    return 0;
 }
 
 void AddHostDialog::Drive(int request)

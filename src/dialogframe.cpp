@@ -242,6 +242,30 @@ keys::t_key DialogFrame::ReadKey()
     return key;
 }
 
+bool DialogFrame::NextKey(keys::Dialog dialog, const std::function<void()>& resize, keys::t_key& key,
+                          keys::Action& action)
+{
+    for (;;) {
+        if (Leaving())
+            return false;
+        if (SizeChanged())
+            resize();
+        key = ReadKey();
+        if (key.kind == keys::t_key::NONE) // the read timed out: no key
+            continue;
+        action = keys::Lookup(dialog, key);
+        if (action == keys::Action::REDRAW)
+            Redraw();
+        return true;
+    }
+}
+
+int DialogFrame::Quit()
+{
+    ShowLastStatus("Quiting...");
+    return 0;
+}
+
 bool DialogFrame::Leaving() const
 {
     return signals::Ending() != 0;

@@ -87,25 +87,16 @@ void HelpDialog::OpenMenu()
 int HelpDialog::Loop()
 {
     OpenMenu();
-    for (;;) {
-        if (frame.Leaving())
-            return 0;
-        if (frame.SizeChanged())
-            Resize();
-        const keys::t_key key = frame.ReadKey();
-        if (key.kind == keys::t_key::NONE) // the read timed out: no key
-            continue;
-        const keys::Action action = keys::Lookup(keys::Dialog::HELP, key);
-        if (action == keys::Action::QUIT) {
-            frame.ShowLastStatus("Quiting...");
-            return 0;
-        }
-        if (action == keys::Action::REDRAW)
-            frame.Redraw();
-        else if (const int request = DialogFrame::MenuRequest(action))
+    keys::t_key key;
+    keys::Action action;
+    while (frame.NextKey(keys::Dialog::HELP, [this] { Resize(); }, key, action)) {
+        if (action == keys::Action::QUIT)
+            return frame.Quit();
+        if (const int request = DialogFrame::MenuRequest(action))
             menu_driver(menu.get(), request);
         ShowWindow();
     }
+    return 0;
 }
 
 void HelpDialog::Resize()

@@ -239,12 +239,18 @@ std::string History::Add(const std::string& source, const std::string& line, lon
         return "History not saved: no home folder";
     if (!MakeFolders(path))
         return std::string("History not saved: ") + std::strerror(errno);
+    return Write([&](std::vector<t_entry>& all) { Record(all, source, line, now); });
+}
+
+// Changes the entries as the file holds them now, and writes them back.
+std::string History::Write(const std::function<void(std::vector<t_entry>&)>& change)
+{
     const safewrite::t_own own{0600};
     return Saved(safewrite::Replace(
         path.c_str(),
         [&](const std::string& old, std::string&) {
             entries = Parse(old);
-            Record(entries, source, line, now);
+            change(entries);
             return Format(entries);
         },
         &own));
@@ -262,15 +268,7 @@ std::string History::Move(const std::string& source, const std::string& from, co
     entries = Parse(bytes);
     if (!Rename(entries, source, from, to))
         return std::string();
-    const safewrite::t_own own{0600};
-    return Saved(safewrite::Replace(
-        path.c_str(),
-        [&](const std::string& old, std::string&) {
-            entries = Parse(old);
-            Rename(entries, source, from, to);
-            return Format(entries);
-        },
-        &own));
+    return Write([&](std::vector<t_entry>& all) { Rename(all, source, from, to); });
 }
 
 std::vector<int> History::RecentOrder(const std::vector<t_entry>& entries, const std::vector<std::string>& keys)

@@ -2,6 +2,7 @@
 #define HISTORY_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
                        const std::string& to);
 
 private:
+    std::string Write(const std::function<void(std::vector<t_entry>&)>& change);
+
     std::string path;
     std::vector<t_entry> entries;
 };

@@ -203,21 +203,13 @@ int HostMenu::MenuKey(keys::t_key key)
         frame.Redraw();
         break;
     case keys::Action::EDIT_HOST:
-        if (host < 0)
+        if (!Editable(host))
             break;
-        if (!actions.editable || !actions.editable(host)) {
-            status = "Host " + std::to_string(host) + " is read-only";
-            break;
-        }
         state.chosen = host;
         return Leave("Edit host...", RESULT_EDIT_HOST);
     case keys::Action::DELETE_HOST:
-        if (host < 0)
+        if (!Editable(host))
             break;
-        if (!actions.editable || !actions.editable(host)) {
-            status = "Host " + std::to_string(host) + " is read-only";
-            break;
-        }
         if (Confirm("Delete host " + std::to_string(host) + "? y/n")) {
             const std::string why = actions.deleteHost ? actions.deleteHost(host) : "Not deleted";
             if (why.empty()) {
@@ -649,6 +641,17 @@ void HostMenu::Reveal(int host)
         Place(top, at);
     else
         Show(*list, host);
+}
+
+// Whether e and d may change the host; the status label says why not.
+bool HostMenu::Editable(int host)
+{
+    if (host < 0)
+        return false;
+    if (actions.editable && actions.editable(host))
+        return true;
+    status = "Host " + std::to_string(host) + " is read-only";
+    return false;
 }
 
 bool HostMenu::Confirm(const std::string& question)

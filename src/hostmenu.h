@@ -76,6 +76,7 @@ private:
     void GoTo(int digit);
     bool GoToEnded() const;
     void Reveal(int host);
+    bool Editable(int host);
     bool Confirm(const std::string& question);
     void Delete(int host);
     void OpenWindows(std::vector<int> hosts, bool clearMarks);
