@@ -22,6 +22,7 @@
 #include "history.h"
 #include "hostmenu.h"
 #include "hoststore.h"
+#include "marks.h"
 #include "process.h"
 #include "session.h"
 #include "signals.h"
@@ -99,7 +100,7 @@ void Gatewrangler::Run()
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
-            state.marks = MarkedHosts(hosts);
+            state.marks = marks.Find(MarkKeys(hosts, !marks.Empty()));
             t_groups groups;
             if (hosts.GroupCount() > 1) {
                 groups.of.resize(static_cast<std::size_t>(size));
@@ -111,7 +112,7 @@ void Gatewrangler::Run()
             {
                 HostMenu scrn(list, size, state, MenuActions(hosts), groups);
                 const int result = scrn.ShowDialog();
-                KeepMarks(hosts);
+                marks.Keep(MarkKeys(hosts, !state.marks.empty()), state.marks);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
                     leave = true;
@@ -192,10 +193,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // the history go with it.
     const std::string oldKey = MarkKey(hosts, index);
     const std::string newKey = oldKey.substr(0, oldKey.size() - old.size()) + dlg.Stored();
-    for (t_mark& mark : marked) {
-        if (mark.key == oldKey)
-            mark.key = newKey;
-    }
+    marks.Rename(oldKey, newKey);
     if (history) {
         const std::string why = history->Move(HistorySource(hosts, index), old, dlg.Stored());
         if (!why.empty())
@@ -316,48 +314,16 @@ std::string Gatewrangler::MarkKey(const Config& hosts, int index) const
            hosts.LineOf(index);
 }
 
-// The marks of the last menu, by host: the same line may stand twice in a
-// file, so each is also told by how many of the same came before it.
-void Gatewrangler::KeepMarks(const Config& hosts)
+// Every host's mark key; made only while something is marked.
+std::vector<std::string> Gatewrangler::MarkKeys(const Config& hosts, bool wanted) const
 {
-    marked.clear();
-    if (state.marks.empty())
-        return;
-    std::vector<int> sorted = state.marks;
-    std::sort(sorted.begin(), sorted.end());
-    std::unordered_map<std::string, std::size_t> seen;
-    std::size_t next = 0;
-    for (int i = 0; i < hosts.Count() && next < sorted.size(); ++i) {
-        std::string key = MarkKey(hosts, i);
-        const std::size_t occurrence = seen[key]++;
-        if (sorted[next] == i) {
-            marked.push_back(t_mark{std::move(key), occurrence});
-            ++next;
-        }
-    }
-}
-
-// The marks kept, as host indexes of this pass; those of hosts that are
-// gone are dropped.
-std::vector<int> Gatewrangler::MarkedHosts(const Config& hosts) const
-{
-    std::vector<int> indexes;
-    if (marked.empty())
-        return indexes;
-    std::unordered_map<std::string, std::vector<std::size_t>> wanted;
-    for (const t_mark& mark : marked)
-        wanted[mark.key].push_back(mark.occurrence);
-    std::unordered_map<std::string, std::size_t> seen;
-    for (int i = 0; i < hosts.Count(); ++i) {
-        const std::string key = MarkKey(hosts, i);
-        const auto it = wanted.find(key);
-        if (it == wanted.end())
-            continue;
-        const std::size_t occurrence = seen[key]++;
-        if (std::find(it->second.begin(), it->second.end(), occurrence) != it->second.end())
-            indexes.push_back(i);
-    }
-    return indexes;
+    std::vector<std::string> keys;
+    if (!wanted)
+        return keys;
+    keys.reserve(static_cast<std::size_t>(hosts.Count()));
+    for (int i = 0; i < hosts.Count(); ++i)
+        keys.push_back(MarkKey(hosts, i));
+    return keys;
 }
 
 std::string Gatewrangler::HistorySource(const Config& hosts, int index) const

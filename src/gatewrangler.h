@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "marks.h"
 #include "menustate.h"
 #include "session.h"
 #include "sshconfig.h"
@@ -65,8 +66,7 @@ private:
     // The file a host comes from as the history names it.
     std::string HistorySource(const Config& hosts, int index) const;
     std::string MarkKey(const Config& hosts, int index) const;
-    void KeepMarks(const Config& hosts);
-    std::vector<int> MarkedHosts(const Config& hosts) const;
+    std::vector<std::string> MarkKeys(const Config& hosts, bool wanted) const;
     std::vector<int> RecentOrder(const Config& hosts) const;
 
     const char* hostfile;
@@ -78,12 +78,7 @@ private:
     std::unique_ptr<History> history;
     // What carries from one menu to the next.
     t_menu_state state;
-    // The marked hosts, kept across passes by where they come from.
-    struct t_mark {
-        std::string key;
-        std::size_t occurrence; // of the same key before it
-    };
-    std::vector<t_mark> marked;
+    Marks marks; // kept across passes by where the hosts come from
 };
 
 #endif
