@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -66,6 +67,32 @@ void Gatewrangler::SetRecentFirst(bool recent)
     state.recentFirst = recent;
 }
 
+void Gatewrangler::SetFind(const std::string& words)
+{
+    state.finding = true;
+    state.findText = words;
+}
+
+bool Gatewrangler::ReadHosts(Config& hosts) const
+{
+    hosts.Initialize(hostfile);
+    if (userHostFile[0] != '\0')
+        hosts.AppendList(userHostFile);
+    const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
+    if (sshConfig)
+        hosts.AppendSshConfig(sshFiles, sshConfigFile);
+    return listFull;
+}
+
+std::vector<int> Gatewrangler::FirstOrder(const Config& hosts) const
+{
+    if (state.recentFirst)
+        return RecentOrder(hosts);
+    std::vector<int> order(static_cast<std::size_t>(hosts.Count()));
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
+
 namespace {
 
 void ReleaseLines(char** list, int size)
@@ -83,12 +110,7 @@ void Gatewrangler::Run()
         bool leave = false;
         {
             Config hosts;
-            hosts.Initialize(hostfile);
-            if (userHostFile[0] != '\0')
-                hosts.AppendList(userHostFile);
-            const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
-            if (sshConfig)
-                hosts.AppendSshConfig(sshFiles, sshConfigFile);
+            const bool listFull = ReadHosts(hosts);
             // Said in place of the first label, unless something else is to be:
             // a file that cannot be read (a typo in a path, as a rule), then
             // what a full list leaves out.
