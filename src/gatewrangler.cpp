@@ -23,6 +23,7 @@
 #include "history.h"
 #include "hostmenu.h"
 #include "hoststore.h"
+#include "listing.h"
 #include "process.h"
 #include "session.h"
 #include "signals.h"
@@ -122,14 +123,7 @@ void Gatewrangler::Run()
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             state.marks = MarkedHosts(hosts);
-            t_groups groups;
-            if (hosts.GroupCount() > 1) {
-                groups.of.resize(static_cast<std::size_t>(size));
-                for (int i = 0; i < size; ++i)
-                    groups.of[static_cast<std::size_t>(i)] = hosts.GroupOf(i);
-                for (std::size_t g = 0; g < hosts.GroupCount(); ++g)
-                    groups.names.push_back(hosts.GroupName(static_cast<std::uint16_t>(g)));
-            }
+            const t_groups groups = listing::GroupsOf(hosts);
             {
                 HostMenu scrn(list, size, state, MenuActions(hosts), groups);
                 const int result = scrn.ShowDialog();

@@ -37,15 +37,29 @@ std::string Line(const Config& hosts, int index)
     return line;
 }
 
+t_groups GroupsOf(const Config& hosts)
+{
+    t_groups groups;
+    if (hosts.GroupCount() > 1) {
+        groups.of.resize(static_cast<std::size_t>(hosts.Count()));
+        for (int i = 0; i < hosts.Count(); ++i)
+            groups.of[static_cast<std::size_t>(i)] = hosts.GroupOf(i);
+        for (std::size_t g = 0; g < hosts.GroupCount(); ++g)
+            groups.names.push_back(hosts.GroupName(static_cast<std::uint16_t>(g)));
+    }
+    return groups;
+}
+
 std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const std::string& words)
 {
     // The menu's own lines and find line, so that a script and the screen
     // never disagree about a host.
     char** lines = nullptr;
     const int size = hosts.CopyToCharArray(lines);
+    const t_groups groups = GroupsOf(hosts);
     std::vector<int> kept;
     {
-        FindLine find(lines, size);
+        FindLine find(lines, size, &groups);
         find.Open(words);
         find.Narrow(order);
         kept = find.Found();

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "menustate.h"
+
 class Config;
 
 // What --list prints, for scripts: a host a line, with its number, name,
@@ -18,6 +20,9 @@ std::string Field(std::string_view s);
 
 // The host's line, its LF included.
 std::string Line(const Config& hosts, int index);
+
+// The groups of the hosts, as the menu and its find line take them.
+t_groups GroupsOf(const Config& hosts);
 
 // The hosts of order that the find line keeps for words, in that order.
 std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const std::string& words);

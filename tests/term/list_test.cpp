@@ -171,6 +171,18 @@ TEST_F(ListHosts, SaysWhatCannotBeRead)
     EXPECT_EQ(r.err, "gatewrangler: Cannot read " + missing + ": No such file or directory\n");
 }
 
+// A word may be found in a host's group name, as in the menu; a heading
+// is no host.
+TEST_F(ListHosts, FindsGroupNames)
+{
+    Write(hosts_, "## Production\nweb;gw.example;22;ops\n## Test\nweb-t;gt.example;22;ops\n");
+    const Captured r = List({"--filter", "prod", hosts_});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\tweb\tops\tgw.example\t22\t" + hosts_ + ":2\n");
+    EXPECT_EQ(List({hosts_}).out, "0\tweb\tops\tgw.example\t22\t" + hosts_ + ":2\n" +
+                                      "1\tweb-t\tops\tgt.example\t22\t" + hosts_ + ":4\n");
+}
+
 // The client configuration's hosts come after the files', from their file.
 TEST_F(ListHosts, HostsOfTheClientConfiguration)
 {

@@ -103,4 +103,21 @@ TEST(Listing, MatchingKeepsWhatTheFindLineKeepsInTheOrderGiven)
         EXPECT_EQ(listing::Matching(config, c.order, c.words), c.kept) << c.words;
 }
 
+// As in the menu, a word may be found in a host's group name.
+TEST(Listing, MatchingFindsGroupNames)
+{
+    TempDir dir;
+    const std::string hosts = dir.File("hosts", "## Production\n"
+                                                "web;web1.example;22;deploy\n"
+                                                "db;db.example;5432;postgres\n"
+                                                "## Test\n"
+                                                "web-t;web2.example;22;deploy\n");
+    Config config;
+    config.Initialize(hosts.c_str());
+    ASSERT_EQ(config.Count(), 3);
+    EXPECT_EQ(listing::Matching(config, {0, 1, 2}, "production"), (std::vector<int>{0, 1}));
+    EXPECT_EQ(listing::Matching(config, {2, 1, 0}, "web PROD"), (std::vector<int>{0}));
+    EXPECT_EQ(listing::Matching(config, {0, 1, 2}, "test"), (std::vector<int>{2}));
+}
+
 } // namespace
