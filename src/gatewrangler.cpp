@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -22,6 +23,7 @@
 #include "history.h"
 #include "hostmenu.h"
 #include "hoststore.h"
+#include "listing.h"
 #include "marks.h"
 #include "process.h"
 #include "session.h"
@@ -67,6 +69,32 @@ void Gatewrangler::SetRecentFirst(bool recent)
     state.recentFirst = recent;
 }
 
+void Gatewrangler::SetFind(const std::string& words)
+{
+    state.finding = true;
+    state.findText = words;
+}
+
+bool Gatewrangler::ReadHosts(Config& hosts) const
+{
+    hosts.Initialize(hostfile);
+    if (userHostFile[0] != '\0')
+        hosts.AppendList(userHostFile);
+    const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
+    if (sshConfig)
+        hosts.AppendSshConfig(sshFiles, sshConfigFile);
+    return listFull;
+}
+
+std::vector<int> Gatewrangler::FirstOrder(const Config& hosts) const
+{
+    if (state.recentFirst)
+        return RecentOrder(hosts);
+    std::vector<int> order(static_cast<std::size_t>(hosts.Count()));
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
+
 namespace {
 
 void ReleaseLines(char** list, int size)
@@ -84,12 +112,7 @@ void Gatewrangler::Run()
         bool leave = false;
         {
             Config hosts;
-            hosts.Initialize(hostfile);
-            if (userHostFile[0] != '\0')
-                hosts.AppendList(userHostFile);
-            const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
-            if (sshConfig)
-                hosts.AppendSshConfig(sshFiles, sshConfigFile);
+            const bool listFull = ReadHosts(hosts);
             // Said in place of the first label, unless something else is to be:
             // a file that cannot be read (a typo in a path, as a rule), then
             // what a full list leaves out.
@@ -101,14 +124,7 @@ void Gatewrangler::Run()
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             state.marks = marks.Find(MarkKeys(hosts, !marks.Empty()));
-            t_groups groups;
-            if (hosts.GroupCount() > 1) {
-                groups.of.resize(static_cast<std::size_t>(size));
-                for (int i = 0; i < size; ++i)
-                    groups.of[static_cast<std::size_t>(i)] = hosts.GroupOf(i);
-                for (std::size_t g = 0; g < hosts.GroupCount(); ++g)
-                    groups.names.push_back(hosts.GroupName(static_cast<std::uint16_t>(g)));
-            }
+            const t_groups groups = listing::GroupsOf(hosts);
             {
                 HostMenu scrn(list, size, state, MenuActions(hosts), groups);
                 const int result = scrn.ShowDialog();

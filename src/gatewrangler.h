@@ -50,6 +50,15 @@ public:
     // Where the history is kept; "" for none at all.
     void SetHistory(const std::string& path);
     void SetRecentFirst(bool recent);
+    // The first menu opens with the find line holding words, as if / and
+    // they had been typed.
+    void SetFind(const std::string& words);
+
+    // The host list of a pass, as Run reads it; true when the host files
+    // alone fill it, so that no host can be added.
+    bool ReadHosts(Config& hosts) const;
+    // Host indexes in the order that the first menu shows them.
+    std::vector<int> FirstOrder(const Config& hosts) const;
 
     // Progress texts of every class go here; nothing is written anywhere.
     static void Log(const char* msg) { (void)msg; }
