@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "helpfile.h"
+#include "linereader.h"
 #include "memfile.h"
 #include "text.h"
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         const std::string at = "line " + std::to_string(i) + ": [" + l + "]";
-        FUZZ_CHECK(l.size() <= helpfile::MAX_LINE, at);
+        FUZZ_CHECK(l.size() <= linereader::MAX_LINE, at);
         for (unsigned char c : l)
             FUZZ_CHECK(c >= 0x20 && c != 0x7f, "control character in " + at);
         if (utf8)
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             end = bytes.size();
         std::string raw = bytes.substr(start, end - start);
         start = end + 1;
-        if (raw.size() > helpfile::MAX_LINE || raw.find('\t') != std::string::npos)
+        if (raw.size() > linereader::MAX_LINE || raw.find('\t') != std::string::npos)
             continue;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();

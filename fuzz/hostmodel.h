@@ -29,9 +29,9 @@ inline std::string Show(const t_host& h)
 inline void ModelLine(std::string line, std::vector<t_host>& hosts)
 {
     // A CR before the LF is part of the line end.
-    if (!line.empty() && line.size() <= Config::MAX_LINE + 1 && line.back() == '\r')
+    if (!line.empty() && line.size() <= linereader::MAX_LINE + 1 && line.back() == '\r')
         line.pop_back();
-    if (line.empty() || line.size() > Config::MAX_LINE)
+    if (line.empty() || line.size() > linereader::MAX_LINE)
         return;
     // A NUL ends the line.
     const std::size_t nul = line.find('\0');
@@ -144,17 +144,17 @@ inline void CheckConfig(Config& config, const std::vector<t_host>& model,
         if (!check(i))
             continue;
         const std::size_t len = strnlen(lines[i], Config::LINE_BUFFER);
-        FUZZ_CHECK(len <= Config::MAX_LINE, "menu line " + std::to_string(i) + " not terminated");
+        FUZZ_CHECK(len <= linereader::MAX_LINE, "menu line " + std::to_string(i) + " not terminated");
         const t_host& h = hosts[i];
         const std::string full = text::Visible(h.name + "  ->  " + h.user + "@" + h.host + ":" + h.port);
         const std::string line(lines[i], len);
         for (unsigned char c : line)
             FUZZ_CHECK(c >= 0x20 && c != 0x7f, "control character in menu line " + line);
         FUZZ_CHECK(full.compare(0, len, line) == 0, "menu line " + line + " of " + full);
-        if (full.size() <= Config::MAX_LINE)
+        if (full.size() <= linereader::MAX_LINE)
             FUZZ_CHECK(len == full.size(), "menu line " + line + " cut from " + full);
         else
-            FUZZ_CHECK(len + 3 >= Config::MAX_LINE, "menu line cut too short: " + line);
+            FUZZ_CHECK(len + 3 >= linereader::MAX_LINE, "menu line cut too short: " + line);
         if (IsUtf8(full))
             FUZZ_CHECK(IsUtf8(line), "menu line cut inside a character: " + line);
     }

@@ -17,6 +17,8 @@
 
 namespace {
 
+using linereader::MAX_LINE;
+
 constexpr std::string_view kArrow = "  ->  ";
 constexpr std::string_view kAt = "@";
 constexpr std::string_view kColon = ":";
@@ -72,13 +74,13 @@ void Config::ReadConfig(Source source)
     // The list never holds more than this, and pages that are never
     // written cost nothing: so it never moves while it grows.
     hosts.reserve(MAX_HOSTS);
-    files.push_back(t_file{filename ? filename : "", source, false, std::string(), nullptr, 0});
+    files.push_back(t_file{filename ? filename : "", source, false, std::string(), nullptr, 0, {}, {}, {}, 0});
     t_file& file = files.back();
     // Each file starts outside any group.
     currentGroup = 0;
     linereader::t_source seen;
     // The file's bytes stay where they are read; the hosts point into them.
-    const linereader::t_read read = linereader::ReadAll(filename, MAX_FILE_BYTES, file.text, file.size, &seen);
+    const linereader::t_read read = linereader::ReadAll(filename, linereader::MAX_FILE_BYTES, file.text, file.size, &seen);
     file.trusted = read.opened && Trusted(seen);
     if (!read.opened) {
         // No path is no file; any other that cannot be read is worth saying,
@@ -260,41 +262,50 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
     hosts.reserve(MAX_HOSTS);
     currentGroup = 0;
     const std::string path = configFiles.empty() ? std::string() : configFiles.front().path;
-    files.push_back(t_file{path, Source::SSH_CONFIG, true, configFile, nullptr, 0});
-    // Each entry is stored as a host line would be; those the list has no
-    // room for are only counted.
+    files.push_back(t_file{path, Source::SSH_CONFIG, true, configFile, nullptr, 0, configFiles, {}, {},
+                           hosts.size()});
+    t_file& file = files.back();
+    // Each entry is stored as a host line would be, one after another in
+    // one text; those the list has no room for are only counted.
     std::string problem;
-    const std::vector<sshconfig::t_entry> entries = sshconfig::Read(configFiles, SIZE_MAX, &problem);
+    const std::size_t room = MAX_HOSTS - std::min(MAX_HOSTS, hosts.size());
+    file.pathOf.reserve(room);
+    // Room for as many lines as a full list holds, of a common length, at
+    // once: what is never written costs no memory.
+    std::size_t capacity = std::max<std::size_t>(4096, room * 96);
+    file.text.reset(new char[capacity]);
+    const std::size_t listed = sshconfig::ForEachEntry(
+        configFiles, room,
+        [&](const sshconfig::t_view& e) {
+            // Without a HostName the client connects to the alias itself.
+            std::string_view values[4] = {e.alias, e.hostname.empty() ? e.alias : e.hostname, e.port, e.user};
+            std::size_t whole = 3;
+            for (std::string_view& field : values) {
+                field = field.substr(0, MAX_FIELD);
+                whole += field.size();
+            }
+            if (file.size + whole + 1 > capacity) {
+                capacity = std::max(2 * capacity, file.size + whole + 1);
+                std::unique_ptr<char[]> bigger(new char[capacity]);
+                std::memcpy(bigger.get(), file.text.get(), file.size);
+                file.text = std::move(bigger);
+            }
+            const std::size_t at = file.size;
+            char* to = file.text.get() + at;
+            for (int f = 0; f < 4; ++f) {
+                std::memcpy(to, values[f].data(), values[f].size());
+                to += values[f].size();
+                *to++ = f < 3 ? ';' : '\n';
+            }
+            file.size += whole + 1;
+            Store(at, whole, values, static_cast<std::uint32_t>(e.line),
+                  text::PlainAscii(std::string_view(file.text.get() + at, whole)));
+            file.pathOf.push_back(static_cast<std::uint32_t>(e.file));
+        },
+        &problem, &file.listedIn);
     if (!problem.empty())
         problems.push_back(problem);
-    const std::size_t room = std::min(entries.size(), MAX_HOSTS - std::min(MAX_HOSTS, hosts.size()));
-    leftOut += entries.size() - room;
-    std::string text;
-    std::vector<std::array<std::string_view, 4>> values;
-    for (std::size_t i = 0; i < room; ++i) {
-        const sshconfig::t_entry& e = entries[i];
-        // Without a HostName the client connects to the alias itself.
-        std::array<std::string_view, 4> v = {e.alias, e.hostname.empty() ? e.alias : e.hostname, e.port,
-                                             e.user};
-        for (std::string_view& field : v) {
-            field = field.substr(0, MAX_FIELD);
-            text += field;
-            text += ';';
-        }
-        text.pop_back();
-        text += '\n';
-        values.push_back(v);
-    }
-    t_file& file = files.back();
-    file.size = text.size();
-    file.text.reset(new char[text.size() + 1]);
-    std::memcpy(file.text.get(), text.c_str(), text.size() + 1);
-    std::size_t at = 0;
-    for (const auto& v : values) {
-        const std::size_t whole = v[0].size() + v[1].size() + v[2].size() + v[3].size() + 3;
-        Store(at, whole, v.data(), 0, text::PlainAscii(std::string_view(text).substr(at, whole)));
-        at += whole + 1;
-    }
+    leftOut += listed - file.pathOf.size();
 }
 
 // The line "name  ->  user@host:port" as the screen shows it, cut to fit a
@@ -432,7 +443,10 @@ Config::Source Config::SourceOf(int index) const
 
 const std::string& Config::PathOf(int index) const
 {
-    return files.at(Stored(index).file).path;
+    const t_file& file = files.at(Stored(index).file);
+    if (file.source == Source::SSH_CONFIG)
+        return file.listedIn.at(file.pathOf.at(static_cast<std::size_t>(index) - file.first));
+    return file.path;
 }
 
 std::string Config::LineOf(int index) const
@@ -446,6 +460,11 @@ std::string Config::LineOf(int index) const
 std::size_t Config::LineNumberOf(int index) const
 {
     return Stored(index).line;
+}
+
+const std::vector<sshconfig::t_file>& Config::SshConfigFilesOf(int index) const
+{
+    return files.at(Stored(index).file).configFiles;
 }
 
 std::string Config::Refusal(int index) const

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "linereader.h"
 #include "sshconfig.h"
 
 // One host of a host file: the four fields exactly as stored.
@@ -25,12 +26,9 @@ class Config {
 public:
     // Host indexes must stay below the smallest host menu result code.
     static constexpr std::size_t MAX_HOSTS = 10010;
-    // A line holds at most this many bytes before its LF; longer lines are skipped.
-    static constexpr std::size_t MAX_LINE = 254;
-    // The largest line buffer that CopyToCharArray hands out.
-    static constexpr std::size_t LINE_BUFFER = MAX_LINE + 1;
-    // No more of a file is read, so that an endless source cannot hang us.
-    static constexpr std::size_t MAX_FILE_BYTES = 16u << 20;
+    // The largest line buffer that CopyToCharArray hands out: a line of at
+    // most linereader::MAX_LINE bytes, longer ones being skipped.
+    static constexpr std::size_t LINE_BUFFER = linereader::MAX_LINE + 1;
 
     // Where a host comes from.
     enum class Source : std::uint8_t { HOST_FILE, USER_HOST_FILE, SSH_CONFIG };
@@ -71,13 +69,18 @@ public:
     static bool Heading(std::string_view line, std::string_view& name);
     t_host Host(int index) const;
     Source SourceOf(int index) const;
-    // The path of the file the host was read from.
+    // The path of the file the host was read from: for the client
+    // configuration, the file whose Host line first lists its alias.
     const std::string& PathOf(int index) const;
     // What identifies the host in its file: the exact bytes of its line
     // (without the LF), or for the client configuration its alias.
     std::string LineOf(int index) const;
-    // The host's line in its file, counted from 0.
+    // The host's line in its file, counted from 0: for the client
+    // configuration, that Host line.
     std::size_t LineNumberOf(int index) const;
+    // The files of the client configuration that a host of it was read
+    // from, to read again for what the client gives it; none for others.
+    const std::vector<sshconfig::t_file>& SshConfigFilesOf(int index) const;
     // Why the client must not be started for the host, or "" when it may:
     // from a file that others can change, a word that would reach it as an
     // option, or a field of several words, which it would run as a command.
@@ -96,6 +99,12 @@ private:
         // What was read of it, or of it only its hosts' lines.
         std::unique_ptr<char[]> text;
         std::size_t size;
+        // For SSH_CONFIG: the files read, the files where its hosts are
+        // listed, and which of those each host's is, from the first host on.
+        std::vector<sshconfig::t_file> configFiles;
+        std::vector<std::string> listedIn;
+        std::vector<std::uint32_t> pathOf;
+        std::size_t first;
     };
     // One host as stored: its line's bytes stand in its file's text, as
     // read: the four fields one after another with a ";" between them, then

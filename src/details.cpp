@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config.h"
+#include "sshconfig.h"
 #include "text.h"
 
 namespace details {
@@ -13,6 +14,42 @@ bool Plain(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            std::string_view("@%+=:,./_-").find(c) != std::string_view::npos;
+}
+
+// What a value that nothing sets shows.
+const char kNotSet[] = "(not set)";
+
+void Add(std::vector<t_line>& lines, const char* keyword, const std::string& value)
+{
+    lines.push_back({keyword, value.empty() ? kNotSet : value});
+}
+
+// A line for each of the values, or one that says there is none.
+void Add(std::vector<t_line>& lines, const char* keyword, const std::vector<std::string>& values)
+{
+    if (values.empty())
+        lines.push_back({keyword, kNotSet});
+    for (const std::string& value : values)
+        lines.push_back({keyword, value});
+}
+
+// What the client will use for a host of its configuration, as the
+// launcher's own reader finds it, labelled as the client spells its
+// keywords. It is read here, for the one host, when asked for: nothing is
+// started, since ssh -G would run Match exec commands.
+void AddClientSettings(std::vector<t_line>& lines, const Config& hosts, int index)
+{
+    const sshconfig::t_settings s = sshconfig::SettingsOf(hosts.SshConfigFilesOf(index), hosts.Host(index).name);
+    Add(lines, "HostName", s.hostname);
+    Add(lines, "User", s.user);
+    Add(lines, "Port", s.port);
+    Add(lines, "ProxyJump", s.proxyJump);
+    Add(lines, "ProxyCommand", s.proxyCommand);
+    Add(lines, "IdentityFile", s.identityFiles);
+    Add(lines, "ForwardAgent", s.forwardAgent);
+    Add(lines, "LocalForward", s.localForwards);
+    Add(lines, "RemoteForward", s.remoteForwards);
+    Add(lines, "DynamicForward", s.dynamicForwards);
 }
 
 } // namespace
@@ -51,6 +88,8 @@ std::vector<t_line> Of(const Config& hosts, int index)
     std::vector<std::string> cmd;
     hosts.GetCommand(Config::Tool::SSH, cmd, index);
     lines.push_back({"Command", CommandLine(cmd)});
+    if (hosts.SourceOf(index) == Config::Source::SSH_CONFIG)
+        AddClientSettings(lines, hosts, index);
     const std::string refusal = hosts.Refusal(index);
     if (!refusal.empty())
         lines.push_back({"Refused", refusal});

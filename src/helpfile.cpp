@@ -1,6 +1,7 @@
 #include "helpfile.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "linereader.h"
@@ -8,17 +9,25 @@
 
 namespace helpfile {
 
+using linereader::MAX_LINE;
+
 bool Read(const char* path, std::vector<std::string>& lines)
 {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    const linereader::t_read read = linereader::ReadAll(path, linereader::MAX_FILE_BYTES, data, size);
+    if (!read.opened)
+        return false;
     // Only so much of a line can be shown: what the tabs leave after
     // expanding to at most MAX_LINE bytes.
-    return linereader::Read(path, MAX_FILE_BYTES, 2 * MAX_LINE,
+    linereader::ForEachLine(data.get(), size, read.complete, 2 * MAX_LINE,
                             [&lines](const char* line, std::size_t kept, std::size_t) {
                                 if (lines.size() >= MAX_LINES)
                                     return false;
                                 lines.push_back(Clean(line, kept));
                                 return lines.size() < MAX_LINES;
                             });
+    return true;
 }
 
 std::string Clean(const char* line, std::size_t len)

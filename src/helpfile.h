@@ -9,9 +9,7 @@
 // curses, so that the rules are tested without a terminal.
 namespace helpfile {
 
-constexpr std::size_t MAX_LINE = 254; // bytes a shown line keeps
 constexpr std::size_t MAX_LINES = 10000;
-constexpr std::size_t MAX_FILE_BYTES = 16u << 20;
 constexpr int TAB_STOP = 8;
 
 // Appends the file's lines to lines; false when it cannot be opened.
@@ -19,7 +17,7 @@ bool Read(const char* path, std::vector<std::string>& lines);
 
 // One line without its newline, as it is shown: a CR at its end dropped,
 // tabs expanded to the next stop by columns, other control characters as
-// stand-ins, cut to MAX_LINE bytes.
+// stand-ins, cut to linereader::MAX_LINE bytes.
 std::string Clean(const char* line, std::size_t len);
 
 } // namespace helpfile

@@ -80,7 +80,7 @@ std::string Prepare(t_host& host)
     if (!host.port.empty() && !IsPort(host.port))
         return "Port must be 1 to 65535";
     // The reader skips longer lines, and the host would be lost.
-    if (Line(host).size() - 1 > Config::MAX_LINE)
+    if (Line(host).size() - 1 > linereader::MAX_LINE)
         return "Entry too long";
     return std::string();
 }

@@ -12,13 +12,13 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <string>
 
 namespace linereader {
 
 namespace {
 
-// A host file of the most hosts listed takes a few reads of this.
+// The first room for a file that is not a regular file; it doubles as the
+// file gives more.
 constexpr std::size_t CHUNK = 64u << 10;
 
 using Clock = std::chrono::steady_clock;
@@ -106,117 +106,12 @@ int Open(const char* path, struct stat& st, t_source* source)
     return fd;
 }
 
-} // namespace
-
-namespace {
-
-bool ReadFile(const char* path, t_pass& pass, Accept accept, std::size_t keep, const Take& take,
-              t_source* source)
+// Reads the file open at fd whole, up to the bytes pass has left, into data.
+t_read ReadOpen(int fd, const struct stat& st, t_pass& pass, std::unique_ptr<char[]>& data,
+                std::size_t& size)
 {
-    if (Stopping()) {
-        pass.stopped = true;
-        return false;
-    }
-    struct stat st;
-    // Opening a device may do something, so one that is not wanted is not opened.
-    if (accept == Accept::REGULAR && (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)))
-        return false;
-    const int fd = Open(path, st, source);
-    if (fd < 0)
-        return false;
     const bool regular = S_ISREG(st.st_mode);
-    if (!regular && accept == Accept::REGULAR) {
-        close(fd); // it was replaced in between
-        return false;
-    }
-
-    // A small file gets a buffer of about its own size, so that reading one
-    // costs no more than it holds; one byte more sees the end in the same read.
-    std::size_t chunk = CHUNK;
-    if (regular && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) < CHUNK)
-        chunk = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
-    const std::unique_ptr<char[]> buf(new char[chunk]);
-    // The kept part of a line that spans reads; it grows only as far as
-    // such a line needs, so that a keep without bound costs nothing.
-    std::string line;
-    std::size_t length = 0; // of the current line so far
-    bool going = true;
-    bool complete = false;  // read to its end, not cut by a limit or an error
-    while (going) {
-        const std::size_t want = std::min(chunk, pass.bytes);
-        if (want == 0)
-            break;
-        const ssize_t got = ReadSome(fd, buf.get(), want, regular, pass.deadline);
-        if (got == STOPPED)
-            pass.stopped = true;
-        if (got <= 0) {
-            complete = got == 0;
-            break;
-        }
-        pass.bytes -= static_cast<std::size_t>(got);
-        const char* p = buf.get();
-        const char* const end = p + got;
-        while (going && p < end) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            const std::size_t n = (lf ? lf : end) - p;
-            // A line that lies whole in the chunk is passed from there.
-            if (lf && length == 0) {
-                going = take(p, std::min(n, keep), n);
-                p = lf + 1;
-                continue;
-            }
-            if (length < keep)
-                line.append(p, std::min(n, keep - length));
-            length += n;
-            if (!lf)
-                break;
-            going = take(line.data(), line.size(), length);
-            line.clear();
-            length = 0;
-            p = lf + 1;
-        }
-    }
-    if (going && complete && length > 0)
-        take(line.data(), line.size(), length);
-    close(fd);
-    return true;
-}
-
-} // namespace
-
-bool Read(const char* path, std::size_t maxBytes, std::size_t keep, const Take& take,
-          t_source* source)
-{
-    t_pass pass = Pass(maxBytes);
-    return ReadFile(path, pass, Accept::ANY, keep, take, source);
-}
-
-t_pass Pass(std::size_t maxBytes)
-{
-    return t_pass{maxBytes, Clock::now() + std::chrono::milliseconds(NON_REGULAR_MS)};
-}
-
-bool Read(const char* path, t_pass& pass, Accept accept, std::size_t keep, const Take& take)
-{
-    return ReadFile(path, pass, accept, keep, take, nullptr);
-}
-
-void SetStop(bool (*stop)())
-{
-    stopAsked = stop;
-}
-
-t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,
-               t_source* source)
-{
-    data.reset();
-    size = 0;
-    struct stat st;
-    const int fd = Open(path, st, source);
-    if (fd < 0)
-        return t_read{false, false};
-    const bool regular = S_ISREG(st.st_mode);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(NON_REGULAR_MS);
+    const std::size_t maxBytes = pass.bytes;
     // A regular file takes one read as a rule, into a buffer of its size
     // and one byte more to see its end; anything else comes in chunks.
     std::size_t room = CHUNK;
@@ -236,15 +131,131 @@ t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& 
             data = std::move(bigger);
             room = more;
         }
-        const ssize_t got = ReadSome(fd, data.get() + size, room - size, regular, deadline);
+        const ssize_t got = ReadSome(fd, data.get() + size, room - size, regular, pass.deadline);
+        if (got == STOPPED)
+            pass.stopped = true;
         if (got <= 0) {
             complete = got == 0;
             break;
         }
         size += static_cast<std::size_t>(got);
     }
+    // Every byte read counts against the pass, the part of a line without
+    // an LF too.
+    pass.bytes -= size;
     close(fd);
     return t_read{true, complete};
+}
+
+} // namespace
+
+t_pass Pass(std::size_t maxBytes)
+{
+    return t_pass{maxBytes, Clock::now() + std::chrono::milliseconds(NON_REGULAR_MS)};
+}
+
+void SetStop(bool (*stop)())
+{
+    stopAsked = stop;
+}
+
+t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,
+               t_source* source)
+{
+    data.reset();
+    size = 0;
+    struct stat st;
+    const int fd = Open(path, st, source);
+    if (fd < 0)
+        return t_read{false, false};
+    t_pass pass = Pass(maxBytes);
+    return ReadOpen(fd, st, pass, data, size);
+}
+
+namespace {
+
+// The file at path opened for a pass: -1 when a stop came first, when it
+// cannot be opened, or when it is not what accept asks.
+int OpenIn(const char* path, t_pass& pass, Accept accept, struct stat& st)
+{
+    if (Stopping()) {
+        pass.stopped = true;
+        return -1;
+    }
+    // Opening a device may do something, so one that is not wanted is not opened.
+    if (accept == Accept::REGULAR && (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)))
+        return -1;
+    const int fd = Open(path, st, nullptr);
+    if (fd >= 0 && accept == Accept::REGULAR && !S_ISREG(st.st_mode)) {
+        close(fd); // it was replaced in between
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+t_read ReadAll(const char* path, t_pass& pass, Accept accept, std::unique_ptr<char[]>& data,
+               std::size_t& size)
+{
+    data.reset();
+    size = 0;
+    struct stat st;
+    const int fd = OpenIn(path, pass, accept, st);
+    if (fd < 0)
+        return t_read{false, false};
+    return ReadOpen(fd, st, pass, data, size);
+}
+
+bool ReadLines(const char* path, t_pass& pass, Accept accept, const Lines& take)
+{
+    struct stat st;
+    const int fd = OpenIn(path, pass, accept, st);
+    if (fd < 0)
+        return false;
+    const bool regular = S_ISREG(st.st_mode);
+    // A small file gets a buffer of about its own size, one byte more to
+    // see its end in the same read.
+    std::size_t room = CHUNK;
+    if (regular && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) < CHUNK)
+        room = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
+    std::unique_ptr<char[]> data(new char[room + LINE_PAD]);
+    std::size_t size = 0; // bytes in data, of lines not yet passed on
+    bool going = true;
+    bool complete = false;
+    while (going && pass.bytes > 0) {
+        if (size == room) {
+            // A line longer than the room: twice the room.
+            std::unique_ptr<char[]> bigger(new char[2 * room + LINE_PAD]);
+            std::memcpy(bigger.get(), data.get(), size);
+            data = std::move(bigger);
+            room *= 2;
+        }
+        const std::size_t want = std::min(room - size, pass.bytes);
+        const ssize_t got = ReadSome(fd, data.get() + size, want, regular, pass.deadline);
+        if (got == STOPPED)
+            pass.stopped = true;
+        if (got <= 0) {
+            complete = got == 0;
+            break;
+        }
+        pass.bytes -= static_cast<std::size_t>(got);
+        const void* lf = memrchr(data.get() + size, '\n', static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
+        std::memset(data.get() + size, 0, LINE_PAD);
+        if (!lf)
+            continue;
+        // The whole lines go, the start of the next stays.
+        const std::size_t whole = static_cast<std::size_t>(static_cast<const char*>(lf) - data.get()) + 1;
+        going = take(data.get(), whole, std::memchr(data.get(), '\0', whole) != nullptr);
+        std::memmove(data.get(), data.get() + whole, size - whole);
+        size -= whole;
+    }
+    // The last line needs no LF.
+    if (going && complete && size > 0)
+        take(data.get(), size, std::memchr(data.get(), '\0', size) != nullptr);
+    close(fd);
+    return true;
 }
 
 } // namespace linereader

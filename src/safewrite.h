@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "linereader.h"
+
 // Every file the launcher writes goes through here. Both ways hold an
 // exclusive advisory lock (flock) on the file for the whole change, so that
 // cooperating writers never interleave, and block the signals that end the
@@ -14,7 +16,7 @@
 namespace safewrite {
 
 // The most a file may hold to be changed: the readers read no more.
-constexpr std::size_t MAX_BYTES = 16u << 20;
+constexpr std::size_t MAX_BYTES = linereader::MAX_FILE_BYTES;
 // How long a lock that another program holds is waited for.
 constexpr int LOCK_WAIT_MS = 2000;
 // Sets that wait, for tests that would otherwise sit out the two seconds.

@@ -1,19 +1,25 @@
 #include "sshconfig.h"
 
+#include <arpa/inet.h>
 #include <glob.h>
+#include <sys/stat.h>
+#include <netdb.h>
 #include <pwd.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
+#include <string_view>
 #include <utility>
 
-#include "config.h"
 #include "linereader.h"
+#include "simd.h"
 #include "text.h"
 
 namespace sshconfig {
@@ -30,35 +36,88 @@ constexpr std::size_t MAX_FILES = 4096;
 const char WHITESPACE[] = " \t\r\n";
 const char TRAILING[] = " \t\r\n\f";
 
-// The keywords that matter for the menu; all others are skipped unsplit.
-enum class Key { OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT, CANONICALIZE };
-
-// The values a section may give an entry, and CanonicalizeHostname, which
-// decides whether the client reads its configuration a second time.
-enum Field { HOSTNAME_FIELD, USER_FIELD, PORT_FIELD, CANONICALIZE_FIELD, FIELDS };
+// The keywords that matter here; all others are skipped unsplit.
+enum class Key {
+    OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT, CANONICALIZE, PROXYJUMP, PROXYCOMMAND,
+    IDENTITYFILE, FORWARDAGENT, LOCALFORWARD, REMOTEFORWARD, DYNAMICFORWARD, CLEARFORWARDINGS
+};
 
 // Sections that never apply: under Match, or after a Host line that
 // matches nothing or could not be read.
 constexpr int NEVER = -1;
 // Settings before any Host line of a top file apply to every alias.
 constexpr int EVERY = 0;
-constexpr std::size_t UNSET = static_cast<std::size_t>(-1);
 
-bool IsLetter(char c)
+// What a byte is to the reader, as bits; every line goes through these,
+// so each question is one look.
+enum : unsigned char {
+    BLANK = 1,       // what the client skips around a keyword: blank, tab, CR, LF
+    LETTER = 2,      // of a keyword
+    ODD = 4,         // a quote or a backslash, which the plain split cannot take
+    SEPARATOR = 8,   // between arguments: blank and tab only
+    UNLISTABLE = 16, // never in a pattern that names one host
+    WILD = 32,       // a wildcard of a pattern
+    TAIL = 64,       // stripped at the end of a line: BLANK and a form feed
+};
+
+constexpr std::array<unsigned char, 256> Classes()
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char k = 0;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            k |= BLANK | TAIL;
+        if (c == '\f')
+            k |= TAIL;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            k |= LETTER;
+        if (c == '"' || c == '\'' || c == '\\')
+            k |= ODD;
+        if (c == ' ' || c == '\t')
+            k |= SEPARATOR;
+        if (c <= ' ' || c == 0x7f)
+            k |= UNLISTABLE;
+        switch (c) {
+        case '*': case '?':
+            k |= WILD | UNLISTABLE;
+            break;
+        case '@': case '\'': case '"': case '`': case '$': case '\\': case ';': case '&':
+        case '<': case '>': case '|': case '(': case ')': case '{': case '}': case ',':
+            k |= UNLISTABLE;
+            break;
+        }
+        classes[static_cast<std::size_t>(c)] = k;
+    }
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> kClasses = Classes();
+
+inline unsigned char ClassOf(char c)
+{
+    return kClasses[static_cast<unsigned char>(c)];
 }
 
 bool IsWhitespace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return ClassOf(c) & BLANK;
 }
 
-// Compares the keyword with a lower-case one of the same length.
-bool SameKeyword(const char* word, const char* lower)
+// Compares the keyword with a lower-case one of the same length, eight
+// bytes at a time. A letter with 0x20 set is lower case; no other byte
+// becomes a letter that way.
+bool SameKeyword(const char* word, const char* lower, std::size_t length)
 {
-    for (; *lower; ++word, ++lower) {
-        if (text::LowerAscii(*word) != *lower)
+    constexpr std::uint64_t LOWER = 0x2020202020202020ull;
+    for (; length >= 8; word += 8, lower += 8, length -= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, word, 8);
+        std::memcpy(&b, lower, 8);
+        if ((a | LOWER) != b)
+            return false;
+    }
+    for (; length > 0; ++word, ++lower, --length) {
+        if ((*word | 0x20) != *lower)
             return false;
     }
     return true;
@@ -66,18 +125,37 @@ bool SameKeyword(const char* word, const char* lower)
 
 Key Lookup(const char* keyword, std::size_t length)
 {
+    // By length first: most lines are told apart by it alone.
     static const struct {
         const char* name;
-        std::size_t length;
         Key key;
-    } kKeywords[] = {{"host", 4, Key::HOST},         {"user", 4, Key::USER},     {"port", 4, Key::PORT},
-                     {"match", 5, Key::MATCH},       {"include", 7, Key::INCLUDE},
-                     {"hostname", 8, Key::HOSTNAME}, {"canonicalizehostname", 20, Key::CANONICALIZE}};
-    for (const auto& k : kKeywords) {
-        if (k.length == length && SameKeyword(keyword, k.name))
-            return k.key;
+    } k4[] = {{"host", Key::HOST}, {"user", Key::USER}, {"port", Key::PORT}},
+      k12[] = {{"identityfile", Key::IDENTITYFILE}, {"proxycommand", Key::PROXYCOMMAND},
+               {"forwardagent", Key::FORWARDAGENT}, {"localforward", Key::LOCALFORWARD}},
+      k5[] = {{"match", Key::MATCH}}, k7[] = {{"include", Key::INCLUDE}}, k8[] = {{"hostname", Key::HOSTNAME}},
+      k9[] = {{"proxyjump", Key::PROXYJUMP}}, k13[] = {{"remoteforward", Key::REMOTEFORWARD}},
+      k14[] = {{"dynamicforward", Key::DYNAMICFORWARD}}, k19[] = {{"clearallforwardings", Key::CLEARFORWARDINGS}},
+      k20[] = {{"canonicalizehostname", Key::CANONICALIZE}};
+    const auto find = [keyword, length](const auto& candidates) {
+        for (const auto& k : candidates) {
+            if (SameKeyword(keyword, k.name, length))
+                return k.key;
+        }
+        return Key::OTHER;
+    };
+    switch (length) {
+    case 4: return find(k4);
+    case 5: return find(k5);
+    case 7: return find(k7);
+    case 8: return find(k8);
+    case 9: return find(k9);
+    case 12: return find(k12);
+    case 13: return find(k13);
+    case 14: return find(k14);
+    case 19: return find(k19);
+    case 20: return find(k20);
+    default: return Key::OTHER;
     }
-    return Key::OTHER;
 }
 
 Key Lookup(const char* keyword)
@@ -85,25 +163,143 @@ Key Lookup(const char* keyword)
     return Lookup(keyword, std::strlen(keyword));
 }
 
+// Eight bytes of a keyword in lower case as one number, the first in the
+// lowest byte; bytes past its end count as zeros.
+constexpr std::uint64_t Packed(const char* lower, std::size_t from)
+{
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8 && lower[from + i] != '\0'; ++i)
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(lower[from + i])) << (8 * i);
+    return word;
+}
+
+constexpr std::size_t Length(const char* lower)
+{
+    std::size_t n = 0;
+    while (lower[n] != '\0')
+        ++n;
+    return n;
+}
+
+// One keyword as PaddedLookup compares it: in lower case, eight bytes to
+// a number.
+struct t_keyword {
+    std::uint64_t word[3];
+    Key key;
+};
+
+constexpr t_keyword KeywordOf(const char* lower, Key key)
+{
+    return t_keyword{{Packed(lower, 0), Length(lower) > 8 ? Packed(lower, 8) : 0,
+                      Length(lower) > 16 ? Packed(lower, 16) : 0},
+                     key};
+}
+
+// Lookup for a keyword of letters in a line that may be read LINE_PAD
+// bytes past its end: a few numbers compared instead of a byte at a time.
+Key PaddedLookup(const char* keyword, std::size_t length)
+{
+    static constexpr t_keyword k4[] = {KeywordOf("host", Key::HOST), KeywordOf("user", Key::USER),
+                                       KeywordOf("port", Key::PORT)};
+    static constexpr t_keyword k5[] = {KeywordOf("match", Key::MATCH)};
+    static constexpr t_keyword k7[] = {KeywordOf("include", Key::INCLUDE)};
+    static constexpr t_keyword k8[] = {KeywordOf("hostname", Key::HOSTNAME)};
+    static constexpr t_keyword k9[] = {KeywordOf("proxyjump", Key::PROXYJUMP)};
+    static constexpr t_keyword k12[] = {KeywordOf("identityfile", Key::IDENTITYFILE),
+                                        KeywordOf("proxycommand", Key::PROXYCOMMAND),
+                                        KeywordOf("forwardagent", Key::FORWARDAGENT),
+                                        KeywordOf("localforward", Key::LOCALFORWARD)};
+    static constexpr t_keyword k13[] = {KeywordOf("remoteforward", Key::REMOTEFORWARD)};
+    static constexpr t_keyword k14[] = {KeywordOf("dynamicforward", Key::DYNAMICFORWARD)};
+    static constexpr t_keyword k19[] = {KeywordOf("clearallforwardings", Key::CLEARFORWARDINGS)};
+    static constexpr t_keyword k20[] = {KeywordOf("canonicalizehostname", Key::CANONICALIZE)};
+    const t_keyword* candidates = nullptr;
+    std::size_t count = 0;
+    switch (length) {
+#define GW_CANDIDATES(n) \
+    case n:                \
+        candidates = k##n; \
+        count = sizeof k##n / sizeof k##n[0]; \
+        break;
+        GW_CANDIDATES(4)
+        GW_CANDIDATES(5)
+        GW_CANDIDATES(7)
+        GW_CANDIDATES(8)
+        GW_CANDIDATES(9)
+        GW_CANDIDATES(12)
+        GW_CANDIDATES(13)
+        GW_CANDIDATES(14)
+        GW_CANDIDATES(19)
+        GW_CANDIDATES(20)
+#undef GW_CANDIDATES
+    default:
+        return Key::OTHER;
+    }
+    std::uint64_t word[3] = {0, 0, 0};
+    for (std::size_t i = 0; i * 8 < length; ++i) {
+        std::memcpy(&word[i], keyword + 8 * i, 8);
+        // A letter with 0x20 set is lower case; these are all letters.
+        word[i] |= 0x2020202020202020ull;
+        const std::size_t left = length - 8 * i;
+        if (left < 8)
+            word[i] &= (1ull << (8 * left)) - 1;
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+        const t_keyword& k = candidates[c];
+        if (k.word[0] == word[0] && k.word[1] == word[1] && k.word[2] == word[2])
+            return k.key;
+    }
+    return Key::OTHER;
+}
+
 // Nearly every line has a keyword of the plain form: blanks, letters, then
 // a blank, a '=' or the end. Such a line is taken here as Delimit would take
 // it, without copying it; at is where its arguments start. False for any
 // other form, which is then split in full.
+// The line may be read LINE_PAD bytes past its end.
 bool QuickKeyword(const char* line, std::size_t n, Key& key, std::size_t& at)
 {
     std::size_t i = 0;
-    while (i < n && IsWhitespace(line[i]))
-        ++i;
-    if (i == n || line[i] == '#' || line[i] == '\0') {
+    std::size_t start = 0;
+    bool found = false;
+#if GW_SIMD
+    // The indent and the keyword of most lines lie in their first sixteen
+    // bytes: one look at all of them.
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+        const unsigned valid = n >= 16 ? 0xFFFFu : (1u << n) - 1;
+        const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank)) & valid;
+        const unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(letter)) & valid;
+        const unsigned first = static_cast<unsigned>(__builtin_ctz(~blanks | 0x10000u));
+        if (first < 16) {
+            // A keyword that goes on past them is followed up below.
+            start = first;
+            i = first + static_cast<unsigned>(__builtin_ctz(~(letters >> first) | (0x10000u >> first)));
+            found = true;
+        }
+    }
+#endif
+    if (!found) {
+        while (i < n && (ClassOf(line[i]) & BLANK))
+            ++i;
+        start = i;
+    }
+    if (start < n && line[start] != '#')
+        while (i < n && (ClassOf(line[i]) & LETTER))
+            ++i;
+    if (start == n || line[start] == '#' || line[start] == '\0') {
         key = Key::OTHER; // empty, or a comment
         return true;
     }
-    const std::size_t start = i;
-    while (i < n && IsLetter(line[i]))
-        ++i;
     if (i == start || (i < n && !IsWhitespace(line[i]) && line[i] != '=' && line[i] != '\0'))
         return false;
-    key = Lookup(line + start, i - start);
+    key = PaddedLookup(line + start, i - start);
     if (i < n && line[i] != '\0') {
         const bool equals = line[i] == '=';
         for (++i; i < n && IsWhitespace(line[i]);)
@@ -148,43 +344,48 @@ char* Delimit(char** s)
 
 // The client's wildcard match: '*' any run, '?' any one byte, case kept.
 // Backtracks to the last '*' only, so that no pattern takes exponential time.
-bool Wildcard(const char* s, const char* p)
+bool Wildcard(std::string_view s, std::string_view p)
 {
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*s) {
-        if (*p == '*') {
-            star = ++p;
-            resume = s;
-        } else if (*p && (*p == '?' || *p == *s)) {
-            ++s;
-            ++p;
-        } else if (star) {
-            p = star;
-            s = ++resume;
+    // "Host *" is the most common pattern of all.
+    if (p.size() == 1 && p[0] == '*')
+        return true;
+    std::size_t si = 0, pi = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == '*') {
+            star = ++pi;
+            resume = si;
+        } else if (pi < p.size() && (p[pi] == '?' || p[pi] == s[si])) {
+            ++si;
+            ++pi;
+        } else if (star != std::string_view::npos) {
+            pi = star;
+            si = ++resume;
         } else {
             return false;
         }
     }
-    while (*p == '*')
-        ++p;
-    return !*p;
+    while (pi < p.size() && p[pi] == '*')
+        ++pi;
+    return pi == p.size();
 }
 
 // A Host line applies when one of its plain patterns matches and none of
-// its negated ones does.
-// Its count patterns follow each other from patterns, each with its NUL.
-bool LineMatches(const char* patterns, std::size_t count, const char* alias)
+// its negated ones does. Its count patterns follow each other from
+// patterns, each with its NUL.
+bool LineMatches(const char* patterns, std::size_t count, std::string_view name)
 {
     bool matched = false;
     const char* p = patterns;
-    for (std::size_t i = 0; i < count; ++i, p += std::strlen(p) + 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t length = std::strlen(p);
         if (*p == '!') {
-            if (Wildcard(alias, p + 1))
+            if (Wildcard(name, std::string_view(p + 1, length - 1)))
                 return false;
-        } else if (!matched && Wildcard(alias, p)) {
+        } else if (!matched && Wildcard(name, std::string_view(p, length))) {
             matched = true;
         }
+        p += length + 1;
     }
     return matched;
 }
@@ -192,125 +393,150 @@ bool LineMatches(const char* patterns, std::size_t count, const char* alias)
 // The bytes that may end, quote or escape an argument.
 bool IsSplitByte(char c)
 {
-    return c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\\';
+    return ClassOf(c) & (SEPARATOR | ODD);
 }
 
-bool HasWildcard(const std::string& pattern)
+// Where the first byte from i on that may end, quote or escape an argument
+// stands in the n bytes at s, or n; sixteen at a time where they can be,
+// past n too when padded says that s may be read LINE_PAD bytes past it.
+inline std::size_t WordEnd(const char* s, std::size_t i, std::size_t n, bool padded)
 {
-    return pattern.find_first_of("*?") != std::string::npos;
+#if GW_SIMD
+    for (; i + 16 <= n || (padded && i < n); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(blank, quote), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (n - i < 16)
+            mask |= 1u << (n - i); // the end
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#else
+    (void)padded;
+#endif
+    while (i < n && !IsSplitByte(s[i]))
+        ++i;
+    return i;
+}
+
+// The classes of all bytes of a pattern together.
+unsigned char ClassesOf(std::string_view pattern)
+{
+    unsigned char all = 0;
+    for (const char c : pattern)
+        all |= ClassOf(c);
+    return all;
 }
 
 // A pattern names one host the client takes as a destination: no wildcard,
-// no negation, no option, and none of the bytes it refuses in a host name.
-// The client takes a user@ and an ssh:// off the destination before it
-// matches, so a pattern that holds them matches no alias typed.
-bool Listable(const std::string& pattern)
+// no negation, no option, and none of the bytes it refuses in a host name;
+// classes are those of all its bytes. The client takes a user@ and an
+// ssh:// off the destination before it matches, so a pattern that holds
+// them matches no alias typed.
+bool Listable(std::string_view pattern, unsigned char classes)
 {
-    if (pattern.empty() || pattern[0] == '!' || pattern[0] == '-' ||
-        pattern.compare(0, 6, "ssh://") == 0)
-        return false;
-    for (const char ch : pattern) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c <= ' ' || c == 0x7f)
-            return false;
-        switch (c) {
-        case '*': case '?': case '@':
-        case '\'': case '"': case '`': case '$': case '\\': case ';': case '&':
-        case '<': case '>': case '|': case '(': case ')': case '{': case '}': case ',':
-            return false;
-        }
-    }
-    return true;
+    return !pattern.empty() && pattern[0] != '!' && pattern[0] != '-' && !(classes & UNLISTABLE) &&
+           pattern.compare(0, 6, "ssh://") != 0;
 }
 
-// HostName's %h is the alias and %% a percent; other sequences stay.
-std::string ExpandHostName(const char* value, const std::string& alias)
+// HostName's %h is the alias and %% a percent; other sequences stay. The
+// value itself when it has no %, else out with the value expanded.
+std::string_view ExpandHostName(std::string_view value, std::string_view alias, std::string& out)
 {
-    std::string out;
-    for (const char* c = value; *c; ++c) {
-        if (c[0] == '%' && c[1] == 'h') {
+    if (value.find('%') == std::string_view::npos)
+        return value;
+    out.clear();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == 'h') {
             out += alias;
-            ++c;
-        } else if (c[0] == '%' && c[1] == '%') {
+            ++i;
+        } else if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%') {
             out += '%';
-            ++c;
+            ++i;
         } else {
-            out += *c;
+            out += value[i];
         }
     }
     return out;
 }
 
-// The settings under one Host line, and when they apply: when its patterns
-// match and so does the section that the file holding it was included from.
-struct t_section {
-    int parent = EVERY;
-    // Its patterns, where they start in Reader::store.
-    std::size_t patterns = 0;
-    std::size_t patternCount = 0;
-    bool literal = false; // every plain pattern names one alias
-    bool filed = false;   // among the candidates of Entries
-    // The first value of each field under this line, by where it starts in
-    // Reader::store; a later one in the same section can never win.
-    std::size_t value[FIELDS] = {UNSET, UNSET, UNSET, UNSET};
-};
+// Whether two words are the same in any case, as the client's values are.
+bool SameWord(std::string_view a, const char* lower)
+{
+    return a.size() == std::strlen(lower) && strncasecmp(a.data(), lower, a.size()) == 0;
+}
 
-class Reader {
+// CanonicalizeHostname yes or always; the client takes its values in any case.
+bool Canonicalizes(std::string_view value)
+{
+    return SameWord(value, "yes") || SameWord(value, "true") || SameWord(value, "always");
+}
+
+// Reads the files as the client does, line by line, Includes at their
+// place, and hands on the Host lines and the settings that matter to what
+// is made of them: the list of aliases, or what one alias is given.
+class Walker {
 public:
-    explicit Reader(std::size_t room)
-        : maxEntries(room), sections(1), pass(linereader::Pass(Config::MAX_FILE_BYTES))
-    {
-    }
+    Walker() : pass(linereader::Pass(linereader::MAX_FILE_BYTES)) {}
+    virtual ~Walker() = default;
+    Walker(const Walker&) = delete;
+    Walker& operator=(const Walker&) = delete;
 
     // False when the file could not be opened, with errno saying why.
     bool ReadTop(const t_file& file) { return ReadFile(file.path.c_str(), file, 0, EVERY); }
-    std::vector<t_entry> Entries() const;
 
-private:
-    // Where one file is: the section it was included in, and the current one.
+protected:
+    static constexpr std::size_t NO_PATH = static_cast<std::size_t>(-1);
+    // Where one file is: the section it was included in, the current one,
+    // and the line being read.
     struct t_place {
         const t_file* file;
+        const char* path;
         int depth;
         int top;
         int current;
+        std::size_t line;   // from 0
+        std::size_t listed; // its place among the paths of the entries, or NO_PATH
     };
 
+    // A Host line whose patterns are in words; it sets place.current to
+    // the section it starts, or leaves it NEVER.
+    virtual void HostLine(t_place& place) = 0;
+    // A setting under a section that may apply; rest holds the n bytes of
+    // its arguments, none when n is 0.
+    virtual void Setting(const t_place& place, Key key, const char* rest, std::size_t n) = 0;
+    // A "## " comment line, with the n bytes after the "## ".
+    virtual void Group(const char* name, std::size_t n)
+    {
+        (void)name;
+        (void)n;
+    }
+    // A regular file of size bytes is about to be read.
+    virtual void Opened(std::size_t size) { (void)size; }
+
+    // Splits arguments into words as the client does; false when a quote
+    // does not close. They last until the next line is read.
+    bool Split(const char* s, std::size_t n);
+    // The first of those words, when there is one; as quick as a look at
+    // it alone when it is the only one and holds no quote.
+    bool FirstWord(const char* s, std::size_t n, std::string_view& word);
+    std::vector<std::string_view> words;
+
+private:
     bool ReadFile(const char* path, const t_file& file, int depth, int top);
     bool TakeLine(t_place& place, const char* line, std::size_t length);
     void Line(t_place& place, char* line);
-    // rest holds the n bytes of the arguments, none when n is 0.
     void Keyword(t_place& place, Key key, const char* rest, std::size_t n);
-    void HostLine(t_place& place, const char* rest, std::size_t n);
     void Include(const t_place& place);
-    void Setting(const t_place& place, Field field, const char* rest, std::size_t n);
-    bool Split(const char* s, std::size_t n);
-    void List(const std::string& alias);
-    bool Applies(int section, const char* alias) const;
-    struct t_name;
-    void FirstValues(const char* name, const t_name* literal, std::size_t first[FIELDS]) const;
 
-    const std::size_t maxEntries;
-    std::vector<t_section> sections; // [EVERY] holds the settings before any Host line
-    // The patterns and values of all sections, each with a NUL, in the
-    // order read: a value that starts earlier was read earlier.
-    std::string store;
-    // What a name is: listed or not, and the sections whose plain patterns
-    // are all literal and hold it. The other sections are tried for all.
-    struct t_name {
-        bool listed = false;
-        int section = NEVER; // the first; most names have one
-        int more = NEVER;    // the others, as a chain in links
-    };
-    using Names = std::unordered_map<std::string, t_name>;
-    Names names;
-    std::vector<std::pair<int, int>> links; // a section, and the next link
-    std::vector<int> others;
-    std::vector<const Names::value_type*> aliases; // nodes stay where they are
-    // The arguments of the current line; kept across lines for their buffers.
+    // Words that had quotes or escapes, as they come out; kept across lines for their buffers.
     std::vector<std::string> args;
     // A line of a form that QuickKeyword leaves, to split in place.
     std::string scratch;
-    std::size_t argc = 0;
+    // The arguments being split may be read LINE_PAD bytes past their end.
+    bool padded = false;
     // The bytes of all files, held to one file's limit, and one deadline
     // for all that are not regular files.
     linereader::t_pass pass;
@@ -318,20 +544,36 @@ private:
     bool stopped = false;
 };
 
-bool Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
+bool Walker::ReadFile(const char* path, const t_file& file, int depth, int top)
 {
     if (depth > MAX_DEPTH || stopped || files >= MAX_FILES)
         return true;
     ++files;
-    t_place place{&file, depth, top, top};
     // The client reads lines of any length, so all of each line is kept. A
     // top file may be a FIFO, but an Include of anything that is not a
-    // regular file is skipped, so that none holds the pass.
-    const bool opened =
-        linereader::Read(path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
-                         SIZE_MAX, [this, &place](const char* line, std::size_t, std::size_t length) {
-                             return TakeLine(place, line, length);
-                         });
+    // regular file is skipped, so that none holds the pass. What matters of
+    // a line is copied, so a chunk at a time is read: a file of many hosts
+    // costs no more memory than that.
+    t_place place{&file, path, depth, top, top, 0, NO_PATH};
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode))
+        Opened(static_cast<std::size_t>(st.st_size));
+    const bool opened = linereader::ReadLines(
+        path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
+        [this, &place](const char* data, std::size_t size, bool nul) {
+            bool going = true;
+            linereader::ForEachLine(data, size, true, SIZE_MAX, [&](const char* line, std::size_t, std::size_t n) {
+                // The client sees a line up to a NUL byte.
+                if (nul) {
+                    if (const void* at = std::memchr(line, '\0', n))
+                        n = static_cast<std::size_t>(static_cast<const char*>(at) - line);
+                }
+                going = TakeLine(place, line, n);
+                ++place.line;
+                return going;
+            });
+            return going;
+        });
     // Included files share the bytes, so that no nesting reads more; once
     // they are spent, or a stop came, nothing more is read.
     if (pass.stopped || pass.bytes == 0)
@@ -339,35 +581,41 @@ bool Reader::ReadFile(const char* path, const t_file& file, int depth, int top)
     return opened;
 }
 
-bool Reader::TakeLine(t_place& place, const char* line, std::size_t n)
+// The n bytes of the line are those the client sees, up to a NUL byte;
+// it may be read LINE_PAD bytes past them.
+bool Walker::TakeLine(t_place& place, const char* line, std::size_t n)
 {
     // A CR before the LF belongs to the line end, as in the host files.
     if (n > 0 && line[n - 1] == '\r')
         --n;
+    // To the client a comment like any other.
+    if (n >= 3 && line[0] == '#' && line[1] == '#' && line[2] == ' ') {
+        Group(line + 3, n - 3);
+        return true;
+    }
     Key key = Key::OTHER;
     std::size_t at = 0;
     if (QuickKeyword(line, n, key, at)) {
         if (key == Key::OTHER)
             return true;
-        // What the client sees: up to a NUL byte, without the blanks at the end.
-        std::size_t end = at;
-        while (end < n && line[end] != '\0')
-            ++end;
-        while (end > at && (IsWhitespace(line[end - 1]) || line[end - 1] == '\f'))
+        // What the client sees, without the blanks at the end.
+        std::size_t end = n;
+        while (end > at && (ClassOf(line[end - 1]) & TAIL))
             --end;
+        padded = true;
         Keyword(place, key, line + at, end - at);
         return !stopped;
     }
-    // A copy to split in place, whose NUL byte ends the line (as a NUL byte
-    // in it does for the client); its room stays for the next such line.
+    // A copy to split in place; its room stays for the next such line.
     scratch.assign(line, n);
+    padded = false;
     Line(place, &scratch[0]);
     return !stopped;
 }
 
 // The client's own split, for the lines QuickKeyword leaves: a quoted
 // keyword or a leading '='.
-void Reader::Line(t_place& place, char* line)
+void Walker::Line(t_place& place, char* line)
 {
     std::size_t len = std::strlen(line);
     if (len == 0)
@@ -390,11 +638,13 @@ void Reader::Line(t_place& place, char* line)
     Keyword(place, key, rest, rest ? std::strlen(rest) : 0);
 }
 
-void Reader::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
+void Walker::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
 {
     switch (key) {
     case Key::HOST:
-        HostLine(place, rest, n);
+        place.current = NEVER;
+        if (n > 0 && Split(rest, n))
+            HostLine(place);
         break;
     case Key::MATCH:
         place.current = NEVER;
@@ -403,60 +653,22 @@ void Reader::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
         if (n > 0 && Split(rest, n))
             Include(place);
         break;
-    case Key::HOSTNAME:
-        Setting(place, HOSTNAME_FIELD, rest, n);
-        break;
-    case Key::USER:
-        Setting(place, USER_FIELD, rest, n);
-        break;
-    case Key::PORT:
-        Setting(place, PORT_FIELD, rest, n);
-        break;
-    case Key::CANONICALIZE:
-        Setting(place, CANONICALIZE_FIELD, rest, n);
-        break;
     case Key::OTHER:
         break;
+    default:
+        if (place.current != NEVER)
+            Setting(place, key, rest, n);
+        break;
     }
 }
 
-void Reader::HostLine(t_place& place, const char* rest, std::size_t n)
-{
-    place.current = NEVER;
-    if (n == 0 || !Split(rest, n))
-        return;
-    bool plain = false;
-    bool literal = true;
-    for (std::size_t i = 0; i < argc; ++i) {
-        List(args[i]);
-        if (args[i][0] != '!') {
-            plain = true;
-            literal = literal && !HasWildcard(args[i]);
-        }
-    }
-    // Under a section that never applies, and with only negated patterns,
-    // nothing here can match.
-    if (place.top == NEVER || !plain)
-        return;
-    t_section section;
-    section.parent = place.top;
-    section.patterns = store.size();
-    section.patternCount = argc;
-    for (std::size_t i = 0; i < argc; ++i)
-        store.append(args[i].c_str(), args[i].size() + 1);
-    section.literal = literal;
-    sections.push_back(std::move(section));
-    place.current = static_cast<int>(sections.size() - 1);
-}
-
-void Reader::Include(const t_place& place)
+void Walker::Include(const t_place& place)
 {
     if (place.depth >= MAX_DEPTH)
         return;
     const t_file& file = *place.file;
-    // The included files' lines need args, so these are copied first.
-    const std::vector<std::string> arguments(args.begin(),
-                                             args.begin() + static_cast<std::ptrdiff_t>(argc));
+    // The included files' lines need words, so these are copied first.
+    const std::vector<std::string> arguments(words.begin(), words.end());
     for (const std::string& arg : arguments) {
         if (arg.empty() || (arg[0] == '~' && !file.user))
             continue;
@@ -476,42 +688,49 @@ void Reader::Include(const t_place& place)
     }
 }
 
-void Reader::Setting(const t_place& place, Field field, const char* rest, std::size_t n)
+bool Walker::FirstWord(const char* s, std::size_t n, std::string_view& word)
 {
-    if (place.current == NEVER || sections[place.current].value[field] != UNSET)
-        return;
-    if (n == 0 || !Split(rest, n) || argc == 0 || args[0].empty())
-        return;
-    t_section& section = sections[place.current];
-    section.value[field] = store.size();
-    store.append(args[0].c_str(), args[0].size() + 1);
-    if (section.filed)
-        return;
-    section.filed = true;
-    if (place.current != EVERY && section.literal) {
-        const char* p = store.c_str() + section.patterns;
-        for (std::size_t i = 0; i < section.patternCount; ++i, p += std::strlen(p) + 1) {
-            if (*p == '!')
-                continue;
-            t_name& name = names[p];
-            if (name.section == NEVER) {
-                name.section = place.current;
-            } else {
-                links.emplace_back(place.current, name.more);
-                name.more = static_cast<int>(links.size() - 1);
-            }
+    std::size_t i = 0;
+    while (i < n && (ClassOf(s[i]) & SEPARATOR))
+        ++i;
+    if (i < n && s[i] != '#' && !(ClassOf(s[i]) & ODD)) {
+        const std::size_t end = WordEnd(s, i, n, padded);
+        if (end == n) {
+            word = std::string_view(s + i, n - i);
+            return true;
         }
-    } else {
-        others.push_back(place.current);
     }
+    if (!Split(s, n) || words.empty())
+        return false;
+    word = words[0];
+    return true;
 }
 
 // Splits arguments as the client does: blanks separate them, quotes group
 // them, a backslash escapes a quote, itself or (unquoted) a blank, and a #
 // that begins one ends the line. False when a quote does not close.
-bool Reader::Split(const char* s, std::size_t n)
+bool Walker::Split(const char* s, std::size_t n)
 {
-    argc = 0;
+    words.clear();
+    // Most lines hold no quote and no backslash: then blanks alone separate
+    // the words, and each is a run of the line's own bytes.
+    bool plain = true;
+    for (std::size_t i = 0; i < n && plain;) {
+        if (ClassOf(s[i]) & SEPARATOR) {
+            ++i;
+            continue;
+        }
+        if (s[i] == '#')
+            break;
+        const std::size_t end = WordEnd(s, i, n, padded);
+        plain = end == n || !(ClassOf(s[end]) & ODD);
+        words.emplace_back(s + i, end - i);
+        i = end;
+    }
+    if (plain)
+        return true;
+    words.clear();
+    std::size_t argc = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (s[i] == ' ' || s[i] == '\t')
             continue;
@@ -555,25 +774,344 @@ bool Reader::Split(const char* s, std::size_t n)
             break;
         }
     }
+    // The words stand in args, which no longer grows.
+    for (std::size_t i = 0; i < argc; ++i)
+        words.emplace_back(args[i]);
     return true;
 }
 
-void Reader::List(const std::string& alias)
+// The values a section may give an entry of the menu, and
+// CanonicalizeHostname, which decides whether the client reads its
+// configuration a second time.
+enum Field { HOSTNAME_FIELD, USER_FIELD, PORT_FIELD, CANONICALIZE_FIELD, FIELDS };
+constexpr std::uint32_t UNSET = UINT32_MAX;
+constexpr std::uint32_t NO_NAME = UINT32_MAX;
+
+// Bytes kept one after another, each run with a NUL after it, and found
+// again by where they start: a run that starts earlier was kept earlier.
+class t_store {
+public:
+    std::uint32_t Add(std::string_view bytes)
+    {
+        if (size + bytes.size() + 1 > room)
+            Grow(bytes.size() + 1);
+        const std::size_t at = size;
+        std::memcpy(data.get() + at, bytes.data(), bytes.size());
+        data[at + bytes.size()] = '\0';
+        size += bytes.size() + 1;
+        return static_cast<std::uint32_t>(at);
+    }
+    const char* At(std::uint32_t at) const { return data.get() + at; }
+    // Room for more bytes to come.
+    void Reserve(std::size_t more)
+    {
+        if (size + more > room)
+            Grow(more);
+    }
+    // The run that starts at at, without its NUL.
+    std::string_view Run(std::uint32_t at) const { return std::string_view(data.get() + at); }
+
+private:
+    void Grow(std::size_t more)
+    {
+        room = std::max<std::size_t>({2 * room, size + more, 64u << 10});
+        std::unique_ptr<char[]> bigger(new char[room]);
+        if (size > 0)
+            std::memcpy(bigger.get(), data.get(), size);
+        data = std::move(bigger);
+    }
+
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t room = 0;
+};
+
+// The settings under one Host line, and when they apply: when its patterns
+// match and so does the section that the file holding it was included from.
+struct t_section {
+    int parent = EVERY;
+    // Its patterns, where the first starts in Lister::store, each with its NUL.
+    std::uint32_t patterns = 0;
+    std::uint32_t patternCount = 0;
+    std::uint32_t name = NO_NAME; // of its one pattern, when that is listed
+    // The first value of each field under this line, by where it starts in
+    // Lister::store; a later one in the same section can never win.
+    std::uint32_t value[FIELDS] = {UNSET, UNSET, UNSET, UNSET};
+    bool literal = false; // every plain pattern names one alias
+    bool negated = false; // some pattern is
+    bool filed = false;   // among the candidates of Entries
+};
+
+// The aliases of the files with the menu's values: every section is read
+// once and kept, and each alias then takes its values from the sections
+// that apply to it.
+class Lister : public Walker {
+public:
+    Lister() : sections(1), slots(1024, 0), groups(1) {}
+
+    std::size_t Count() const { return aliases.size(); }
+    // Hands the first most entries to take, in the order listed.
+    void Entries(std::size_t most, const std::function<void(const t_view&)>& take) const;
+    // The files where aliases were first listed, by t_entry::file.
+    std::vector<std::string> paths;
+
+private:
+    // What a name is: listed or not, where, and the sections whose plain
+    // patterns are all literal and hold it. The other sections are tried
+    // for all.
+    struct t_name {
+        std::uint32_t key;    // where its bytes start in store
+        std::uint32_t length;
+        std::uint32_t hash;
+        int section = NEVER;  // the first; most names have one
+        int more = NEVER;     // the others, as a chain in links
+        std::uint32_t file = 0;
+        std::uint32_t line = 0;
+        std::uint32_t group = 0; // in groups
+        bool listed = false;
+    };
+
+    void HostLine(t_place& place) override;
+    void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
+    void Group(const char* name, std::size_t n) override;
+    void Opened(std::size_t size) override;
+    // The name of alias, whose bytes stand at key in store, listed here
+    // unless it was before.
+    std::uint32_t List(t_place& place, std::uint32_t key, std::string_view alias);
+    std::uint32_t Find(std::string_view name, std::uint32_t hash, std::size_t& slot) const;
+    std::uint32_t Find(std::string_view name) const;
+    std::uint32_t Name(std::uint32_t key, std::uint32_t length);
+    bool Applies(int section, std::string_view name, bool named) const;
+    void FirstValues(std::string_view name, const t_name* literal, std::uint32_t first[FIELDS]) const;
+
+    std::vector<t_section> sections; // [EVERY] holds the settings before any Host line
+    // The patterns and values of all sections, in the order read: a value
+    // that starts earlier was read earlier.
+    t_store store;
+    // The names, found by their bytes through slots: open addressing, each
+    // slot 0 or one more than an index into names, never more than half full.
+    std::vector<t_name> names;
+    std::vector<std::uint32_t> slots;
+    std::vector<std::pair<int, int>> links; // a section, and the next link
+    std::vector<int> others;
+    std::vector<std::uint32_t> aliases; // into names, in the order listed
+    std::vector<std::string> groups;    // [0] is none
+    std::uint32_t group = 0;            // the one in effect
+};
+
+// A name's hash, eight bytes at a time.
+std::uint32_t Hash(std::string_view name)
 {
-    if (aliases.size() >= maxEntries || !Listable(alias))
-        return;
-    auto& name = *names.try_emplace(alias).first;
-    if (!name.second.listed) {
-        name.second.listed = true;
-        aliases.push_back(&name);
+    std::uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t shift = 0; i < name.size(); ++i, shift += 8)
+        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << shift;
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::uint32_t Lister::Find(std::string_view name, std::uint32_t hash, std::size_t& slot) const
+{
+    const std::size_t mask = slots.size() - 1;
+    for (slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t at = slots[slot];
+        if (at == 0)
+            return NO_NAME;
+        const t_name& n = names[at - 1];
+        if (n.hash == hash && n.length == name.size() &&
+            std::memcmp(store.At(n.key), name.data(), name.size()) == 0)
+            return at - 1;
     }
 }
 
-bool Reader::Applies(int section, const char* alias) const
+std::uint32_t Lister::Find(std::string_view name) const
 {
+    std::size_t slot;
+    return Find(name, Hash(name), slot);
+}
+
+// The name whose bytes stand at key in store, made when it is new.
+std::uint32_t Lister::Name(std::uint32_t key, std::uint32_t length)
+{
+    const std::string_view name(store.At(key), length);
+    const std::uint32_t hash = Hash(name);
+    std::size_t slot;
+    const std::uint32_t found = Find(name, hash, slot);
+    if (found != NO_NAME)
+        return found;
+    if ((names.size() + 1) * 2 > slots.size()) {
+        std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
+        const std::size_t mask = bigger.size() - 1;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::size_t at = names[i].hash & mask;
+            while (bigger[at] != 0)
+                at = (at + 1) & mask;
+            bigger[at] = static_cast<std::uint32_t>(i + 1);
+        }
+        slots.swap(bigger);
+        Find(name, hash, slot);
+    }
+    names.push_back(t_name{key, length, hash});
+    slots[slot] = static_cast<std::uint32_t>(names.size());
+    return static_cast<std::uint32_t>(names.size() - 1);
+}
+
+void Lister::HostLine(t_place& place)
+{
+    std::uint32_t start = UNSET;
+    bool plain = false;
+    bool literal = true;
+    bool negated = false;
+    std::uint32_t named = NO_NAME;
+    for (const std::string_view pattern : words) {
+        const std::uint32_t key = store.Add(pattern);
+        if (start == UNSET)
+            start = key;
+        const unsigned char classes = ClassesOf(pattern);
+        if (Listable(pattern, classes))
+            named = List(place, key, pattern);
+        if (pattern.empty() || pattern[0] != '!') {
+            plain = true;
+            literal = literal && !(classes & WILD);
+        } else {
+            negated = true;
+        }
+    }
+    // Under a section that never applies, and with only negated patterns,
+    // nothing here can match.
+    if (place.top == NEVER || !plain)
+        return;
+    t_section section;
+    section.parent = place.top;
+    section.patterns = start;
+    section.patternCount = static_cast<std::uint32_t>(words.size());
+    section.literal = literal;
+    section.negated = negated;
+    // The name of a line of one pattern is known already when it is filed.
+    section.name = words.size() == 1 ? named : NO_NAME;
+    sections.push_back(section);
+    place.current = static_cast<int>(sections.size() - 1);
+}
+
+std::uint32_t Lister::List(t_place& place, std::uint32_t key, std::string_view alias)
+{
+    const std::uint32_t index = Name(key, static_cast<std::uint32_t>(alias.size()));
+    t_name& name = names[index];
+    if (name.listed)
+        return index;
+    if (place.listed == NO_PATH) {
+        place.listed = paths.size();
+        paths.emplace_back(place.path);
+    }
+    name.listed = true;
+    name.file = static_cast<std::uint32_t>(place.listed);
+    name.line = static_cast<std::uint32_t>(place.line);
+    name.group = group;
+    aliases.push_back(index);
+    return index;
+}
+
+// Room for what a file of this size gives, at most or as configurations
+// are, taken at once rather than again and again as it fills: what is
+// never written costs no memory.
+void Lister::Opened(std::size_t size)
+{
+    store.Reserve(size);
+    const std::size_t more = size / 24; // a Host line and its settings take more
+    sections.reserve(sections.size() + more);
+    names.reserve(names.size() + more);
+    aliases.reserve(aliases.size() + more);
+}
+
+void Lister::Group(const char* name, std::size_t n)
+{
+    // As a keyword's line: up to a NUL byte, without blanks around it.
+    if (const void* nul = std::memchr(name, '\0', n))
+        n = static_cast<std::size_t>(static_cast<const char*>(nul) - name);
+    while (n > 0 && (ClassOf(*name) & TAIL)) {
+        ++name;
+        --n;
+    }
+    while (n > 0 && (ClassOf(name[n - 1]) & TAIL))
+        --n;
+    const std::string_view now(name, n);
+    if (now == groups[group])
+        return;
+    if (now.empty()) {
+        group = 0;
+        return;
+    }
+    groups.emplace_back(now);
+    group = static_cast<std::uint32_t>(groups.size() - 1);
+}
+
+void Lister::Setting(const t_place& place, Key key, const char* rest, std::size_t n)
+{
+    Field field;
+    switch (key) {
+    case Key::HOSTNAME:
+        field = HOSTNAME_FIELD;
+        break;
+    case Key::USER:
+        field = USER_FIELD;
+        break;
+    case Key::PORT:
+        field = PORT_FIELD;
+        break;
+    case Key::CANONICALIZE:
+        field = CANONICALIZE_FIELD;
+        break;
+    default:
+        return;
+    }
+    if (sections[place.current].value[field] != UNSET)
+        return;
+    std::string_view value;
+    if (n == 0 || !FirstWord(rest, n, value) || value.empty())
+        return;
+    t_section& section = sections[place.current];
+    section.value[field] = store.Add(value);
+    if (section.filed)
+        return;
+    section.filed = true;
+    if (place.current != EVERY && section.literal) {
+        std::uint32_t at = section.patterns;
+        for (std::uint32_t i = 0; i < section.patternCount; ++i) {
+            const std::string_view pattern = store.Run(at);
+            if (pattern.empty() || pattern[0] != '!') {
+                t_name& name = names[section.name != NO_NAME
+                                         ? section.name
+                                         : Name(at, static_cast<std::uint32_t>(pattern.size()))];
+                if (name.section == NEVER) {
+                    name.section = place.current;
+                } else {
+                    links.emplace_back(place.current, name.more);
+                    name.more = static_cast<int>(links.size() - 1);
+                }
+            }
+            at += static_cast<std::uint32_t>(pattern.size()) + 1;
+        }
+    } else {
+        others.push_back(place.current);
+    }
+}
+
+// named: the section's own patterns are known to name it; then only
+// negated ones could keep the section from applying.
+bool Lister::Applies(int section, std::string_view name, bool named) const
+{
+    if (named && !sections[section].negated)
+        section = sections[section].parent;
     for (; section != EVERY; section = sections[section].parent) {
         const t_section& s = sections[section];
-        if (!LineMatches(store.c_str() + s.patterns, s.patternCount, alias))
+        if (!LineMatches(store.At(s.patterns), s.patternCount, name))
             return false;
     }
     return true;
@@ -583,71 +1121,436 @@ bool Reader::Applies(int section, const char* alias) const
 // where it starts in store, or UNSET; literal holds the sections whose
 // patterns name it, if any. The value read first wins, so the order in
 // which the candidates are tried does not matter.
-void Reader::FirstValues(const char* name, const t_name* literal, std::size_t first[FIELDS]) const
+void Lister::FirstValues(std::string_view name, const t_name* literal, std::uint32_t first[FIELDS]) const
 {
     std::fill(first, first + FIELDS, UNSET);
-    const auto consider = [&](int id) {
+    const auto consider = [&](int id, bool named) {
         const t_section& s = sections[id];
         bool earlier = false;
         for (int f = 0; f < FIELDS; ++f)
             earlier = earlier || s.value[f] < first[f];
-        if (!earlier || !Applies(id, name))
+        if (!earlier || !Applies(id, name, named))
             return;
         for (int f = 0; f < FIELDS; ++f)
             first[f] = std::min(first[f], s.value[f]);
     };
     if (literal && literal->section != NEVER)
-        consider(literal->section);
+        consider(literal->section, true);
     for (int link = literal ? literal->more : NEVER; link != NEVER; link = links[link].second)
-        consider(links[link].first);
+        consider(links[link].first, true);
     for (const int id : others)
-        consider(id);
+        consider(id, false);
 }
 
-// CanonicalizeHostname yes or always; the client takes its values in any case.
-bool Canonicalizes(const char* value)
+void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>& take) const
 {
-    return strcasecmp(value, "yes") == 0 || strcasecmp(value, "true") == 0 ||
-           strcasecmp(value, "always") == 0;
-}
-
-std::vector<t_entry> Reader::Entries() const
-{
-    std::vector<t_entry> entries;
-    entries.reserve(aliases.size());
+    std::string hostname;
     std::string host;
-    for (const Names::value_type* name : aliases) {
-        const std::string& alias = name->first;
-        std::size_t first[FIELDS];
-        FirstValues(alias.c_str(), &name->second, first);
-        t_entry entry;
-        entry.alias = alias;
+    for (std::size_t i = 0; i < aliases.size() && i < most; ++i) {
+        const t_name& name = names[aliases[i]];
+        t_view entry;
+        entry.alias = std::string_view(store.At(name.key), name.length);
+        std::uint32_t first[FIELDS];
+        FirstValues(entry.alias, &name, first);
         if (first[HOSTNAME_FIELD] != UNSET)
-            entry.hostname = ExpandHostName(store.c_str() + first[HOSTNAME_FIELD], alias);
+            entry.hostname = ExpandHostName(store.Run(first[HOSTNAME_FIELD]), entry.alias, hostname);
         // With CanonicalizeHostname the client reads everything again, the
         // Host lines matched against the host name it has by then, in lower
         // case. What the first pass set stays, the host name too.
-        if (first[CANONICALIZE_FIELD] != UNSET &&
-            Canonicalizes(store.c_str() + first[CANONICALIZE_FIELD]) &&
+        if (first[CANONICALIZE_FIELD] != UNSET && Canonicalizes(store.Run(first[CANONICALIZE_FIELD])) &&
             (first[USER_FIELD] == UNSET || first[PORT_FIELD] == UNSET)) {
-            host = entry.hostname.empty() ? alias : entry.hostname;
+            host.assign(entry.hostname.empty() ? entry.alias : entry.hostname);
             for (char& c : host)
                 c = text::LowerAscii(c);
-            const auto found = names.find(host);
-            std::size_t again[FIELDS];
-            FirstValues(host.c_str(), found == names.end() ? nullptr : &found->second, again);
+            const std::uint32_t found = Find(host);
+            std::uint32_t again[FIELDS];
+            FirstValues(host, found == NO_NAME ? nullptr : &names[found], again);
             for (const Field f : {USER_FIELD, PORT_FIELD}) {
                 if (first[f] == UNSET)
                     first[f] = again[f];
             }
         }
         if (first[USER_FIELD] != UNSET)
-            entry.user = store.c_str() + first[USER_FIELD];
+            entry.user = store.Run(first[USER_FIELD]);
         if (first[PORT_FIELD] != UNSET)
-            entry.port = store.c_str() + first[PORT_FIELD];
-        entries.push_back(std::move(entry));
+            entry.port = store.Run(first[PORT_FIELD]);
+        entry.group = groups[name.group];
+        entry.file = name.file;
+        entry.line = name.line;
+        take(entry);
     }
-    return entries;
+}
+
+// A port as the client reads one: a number up to 65535, or the name of a
+// TCP service; -1 for anything else.
+long PortNumber(const std::string& s)
+{
+    if (s.empty())
+        return -1;
+    const std::size_t sign = s[0] == '+' ? 1 : 0;
+    if (sign < s.size() && s.find_first_not_of("0123456789", sign) == std::string::npos) {
+        const std::size_t digits = s.find_first_not_of('0', sign);
+        if (digits == std::string::npos)
+            return 0;
+        if (s.size() - digits > 5)
+            return -1;
+        const long n = std::strtol(s.c_str() + digits, nullptr, 10);
+        return n <= 65535 ? n : -1;
+    }
+    const servent* service = getservbyname(s.c_str(), "tcp");
+    return service ? ntohs(static_cast<std::uint16_t>(service->s_port)) : -1;
+}
+
+// One hop of a ProxyJump, [user@]host[:port] or ssh://[user@]host[:port][/],
+// as the client shows it: a host that is numeric or holds a ':' in brackets,
+// a port only when one is given. False when it is none the client takes.
+bool JumpHop(std::string hop, std::string& out)
+{
+    bool uri = false;
+    if (hop.compare(0, 6, "ssh://") == 0) {
+        uri = true;
+        hop.erase(0, 6);
+        if (!hop.empty() && hop.back() == '/')
+            hop.pop_back();
+    }
+    std::string user;
+    const std::size_t at = uri ? hop.find('@') : hop.rfind('@');
+    if (at != std::string::npos) {
+        user = hop.substr(0, at);
+        hop.erase(0, at + 1);
+        if (user.empty())
+            return false;
+    }
+    std::string host, port;
+    if (!hop.empty() && hop[0] == '[') {
+        const std::size_t close = hop.find(']');
+        if (close == std::string::npos || (close + 1 < hop.size() && hop[close + 1] != ':'))
+            return false;
+        host = hop.substr(1, close - 1);
+        if (close + 1 < hop.size())
+            port = hop.substr(close + 2);
+    } else {
+        const std::size_t colon = hop.find(':');
+        host = hop.substr(0, colon);
+        if (colon != std::string::npos)
+            port = hop.substr(colon + 1);
+    }
+    long number = 0;
+    if (!port.empty() && (number = PortNumber(port)) <= 0)
+        return false;
+    if (host.empty())
+        return false;
+    const bool numeric = host.find(':') != std::string::npos ||
+                         host.find_first_not_of("0123456789.") == std::string::npos;
+    out = user.empty() ? std::string() : user + "@";
+    out += numeric ? "[" + host + "]" : host;
+    if (number > 0)
+        out += ":" + std::to_string(number);
+    return true;
+}
+
+// What the client takes of a ProxyJump's arguments: up to a blank or a #,
+// the hops before the last as they are written and the last as JumpHop
+// shows it; false when a hop is none the client takes.
+bool Jump(std::string_view value, std::string& out)
+{
+    const std::size_t end = value.find_first_of(" \t\r\n#");
+    value = value.substr(0, end);
+    const std::size_t comma = value.rfind(',');
+    std::string last;
+    if (!JumpHop(std::string(value.substr(comma == std::string_view::npos ? 0 : comma + 1)), last))
+        return false;
+    out.clear();
+    if (comma != std::string_view::npos) {
+        std::string before;
+        for (std::size_t from = 0; from <= comma;) {
+            const std::size_t next = value.find(',', from);
+            if (!JumpHop(std::string(value.substr(from, next - from)), before))
+                return false;
+            from = next + 1;
+        }
+        out.assign(value.substr(0, comma + 1));
+    }
+    out += last;
+    return true;
+}
+
+// One end of a forwarding: a host (empty for none) and a port, or a path.
+struct t_end {
+    std::string host;
+    long port = -1;
+    std::string path; // a socket, when set
+};
+
+// How the client shows one end: a path as it is, a port alone, or
+// "[host]:port".
+std::string Shown(const t_end& end)
+{
+    if (!end.path.empty())
+        return end.path;
+    if (end.host.empty())
+        return std::to_string(end.port);
+    return "[" + end.host + "]:" + std::to_string(end.port);
+}
+
+// A forwarding as the client reads one: spec is the listening end and the
+// target, joined by a ':', or for a dynamic one its listening end alone.
+// The fields are separated by ':', a field in brackets taken as it is, a
+// backslash escaping the next byte, and a field with a '/' is a path. The
+// shown form is the listening end, then the target, as the client shows
+// them; false when the client would refuse it.
+bool Forward(const std::string& spec, bool dynamic, bool remote, std::string& shown)
+{
+    std::vector<std::pair<std::string, bool>> fields; // the text, and whether it is a path
+    std::size_t i = spec.find_first_not_of(" \t\r\n\f\v");
+    if (i == std::string::npos)
+        return false;
+    while (i < spec.size() && fields.size() < 4) {
+        std::string field;
+        bool path = false;
+        if (spec[i] == '[') {
+            const std::size_t close = spec.find(']', i);
+            if (close == std::string::npos || (close + 1 < spec.size() && spec[close + 1] != ':'))
+                return false;
+            field = spec.substr(i + 1, close - i - 1);
+            path = field.find('/') != std::string::npos;
+            i = close + 2;
+        } else {
+            for (; i < spec.size() && spec[i] != ':'; ++i) {
+                if (spec[i] == '\\' && ++i == spec.size())
+                    return false;
+                path = path || spec[i] == '/';
+                field += spec[i];
+            }
+            ++i;
+        }
+        fields.emplace_back(field, path);
+    }
+    if (i < spec.size())
+        return false; // more than four fields
+    t_end listen, target;
+    const auto port = [](const std::pair<std::string, bool>& f) { return PortNumber(f.first); };
+    switch (fields.size()) {
+    case 1:
+        if (fields[0].second)
+            listen.path = fields[0].first;
+        else
+            listen.port = port(fields[0]);
+        target.host = "socks";
+        target.port = 0;
+        break;
+    case 2:
+        if (fields[1].second) {
+            if (fields[0].second)
+                listen.path = fields[0].first;
+            else
+                listen.port = port(fields[0]);
+            target.path = fields[1].first;
+        } else {
+            listen.host = fields[0].first;
+            listen.port = port(fields[1]);
+            target.host = "socks";
+            target.port = 0;
+        }
+        break;
+    case 3:
+        if (fields[0].second) {
+            listen.path = fields[0].first;
+            target.host = fields[1].first;
+            target.port = port(fields[2]);
+        } else if (fields[2].second) {
+            listen.host = fields[0].first;
+            listen.port = port(fields[1]);
+            target.path = fields[2].first;
+        } else {
+            listen.port = port(fields[0]);
+            target.host = fields[1].first;
+            target.port = port(fields[2]);
+        }
+        break;
+    default:
+        listen.host = fields[0].first;
+        listen.port = port(fields[1]);
+        target.host = fields[2].first;
+        target.port = port(fields[3]);
+        break;
+    }
+    const bool paths = !listen.path.empty() || !target.path.empty();
+    if (dynamic) {
+        if (fields.size() > 2)
+            return false;
+    } else if ((fields.size() < 3 && !paths) || (target.port <= 0 && target.path.empty())) {
+        return false;
+    }
+    if (listen.path.empty() && (listen.port < 0 || (!remote && listen.port == 0)))
+        return false;
+    // A remote one without a target is a SOCKS proxy at the far end.
+    shown = Shown(listen);
+    if (!dynamic || remote)
+        shown += " " + Shown(target);
+    return true;
+}
+
+// yes, no and their other spellings, as the client's flags take them; ""
+// for anything else.
+const char* Flag(std::string_view value)
+{
+    const std::string v(value);
+    if (strcasecmp(v.c_str(), "yes") == 0 || strcasecmp(v.c_str(), "true") == 0)
+        return "yes";
+    if (strcasecmp(v.c_str(), "no") == 0 || strcasecmp(v.c_str(), "false") == 0)
+        return "no";
+    return "";
+}
+
+// What the client holds while it reads for one alias, beyond the values
+// themselves: what has been given, including what shows as nothing.
+struct t_state {
+    std::string canonicalize;
+    bool jump = false;    // a ProxyJump was taken, "none" too
+    bool command = false; // a ProxyCommand was taken, or a jump host stands in for it
+    std::string agent;    // the first ForwardAgent: "yes" or "no"
+    std::string agentPath;
+    std::string clear;    // the first ClearAllForwardings
+    std::vector<std::pair<std::string, bool>> identities; // and whether from a user's file
+};
+
+// What the client takes for one name, line by line as it reads, from the
+// sections that apply to it.
+class Resolver : public Walker {
+public:
+    // alias is what the user typed; name what the Host lines are matched
+    // against: the alias, or in the second pass the host name.
+    Resolver(const std::string& alias, std::string name, bool second, t_settings& settings, t_state& state)
+        : alias(alias), name(std::move(name)), second(second), out(settings), state(state)
+    {
+    }
+
+private:
+    void HostLine(t_place& place) override;
+    void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
+    void AddForward(std::vector<std::string>& to, const std::string& spec, bool dynamic, bool remote);
+
+    const std::string& alias;
+    const std::string name;
+    const bool second;
+    t_settings& out;
+    t_state& state;
+};
+
+void Resolver::HostLine(t_place& place)
+{
+    if (place.top == NEVER)
+        return;
+    bool matched = false;
+    for (const std::string_view pattern : words) {
+        if (!pattern.empty() && pattern[0] == '!') {
+            if (Wildcard(name, pattern.substr(1)))
+                return;
+        } else if (!matched && Wildcard(name, pattern)) {
+            matched = true;
+        }
+    }
+    if (matched)
+        place.current = EVERY;
+}
+
+void Resolver::AddForward(std::vector<std::string>& to, const std::string& spec, bool dynamic, bool remote)
+{
+    std::string shown;
+    if (Forward(spec, dynamic, remote, shown) && std::find(to.begin(), to.end(), shown) == to.end())
+        to.push_back(shown);
+}
+
+void Resolver::Setting(const t_place& place, Key key, const char* rest, std::size_t n)
+{
+    if (n == 0 || !Split(rest, n) || words.empty() || words[0].empty())
+        return;
+    const std::string_view first = words[0];
+    // ProxyJump and ProxyCommand take the line after the keyword as it is.
+    std::size_t skip = 0;
+    while (skip < n && (IsWhitespace(rest[skip]) || rest[skip] == '='))
+        ++skip;
+    const std::string_view line(rest + skip, n - skip);
+    switch (key) {
+    case Key::HOSTNAME:
+        // In the second pass the host name is what the first gave.
+        if (!second && out.hostname.empty()) {
+            std::string expanded;
+            out.hostname = ExpandHostName(first, alias, expanded);
+        }
+        break;
+    case Key::USER:
+        if (out.user.empty())
+            out.user = first;
+        break;
+    case Key::PORT:
+        if (out.port.empty())
+            out.port = first;
+        break;
+    case Key::CANONICALIZE:
+        if (state.canonicalize.empty())
+            state.canonicalize = first;
+        break;
+    case Key::PROXYJUMP: {
+        // The first of the two wins; a jump host stands in for a command,
+        // but "none" leaves a ProxyCommand free to come.
+        std::string jump;
+        if (state.jump || state.command || !Jump(line, jump))
+            break;
+        state.jump = true;
+        if (strcasecmp(jump.c_str(), "none") != 0) {
+            out.proxyJump = jump;
+            state.command = true;
+        }
+        break;
+    }
+    case Key::PROXYCOMMAND:
+        if (state.command)
+            break;
+        state.command = true;
+        if (strcasecmp(std::string(line).c_str(), "none") != 0)
+            out.proxyCommand.assign(line.data(), line.size());
+        break;
+    case Key::IDENTITYFILE: {
+        // Each file once; the same path from the user's and the system's
+        // file counts twice.
+        const std::pair<std::string, bool> identity(first, place.file->user);
+        if (std::find(state.identities.begin(), state.identities.end(), identity) == state.identities.end()) {
+            state.identities.push_back(identity);
+            out.identityFiles.emplace_back(first);
+        }
+        break;
+    }
+    case Key::FORWARDAGENT: {
+        // Anything but a flag is the agent's socket, and also means yes.
+        const char* flag = Flag(first);
+        if (state.agent.empty())
+            state.agent = *flag ? flag : "yes";
+        if (!*flag && state.agentPath.empty())
+            state.agentPath = first;
+        break;
+    }
+    case Key::LOCALFORWARD:
+        if (words.size() >= 2 && !words[1].empty())
+            AddForward(out.localForwards, std::string(first) + ":" + std::string(words[1]), false, false);
+        break;
+    case Key::REMOTEFORWARD:
+        if (words.size() >= 2 && !words[1].empty())
+            AddForward(out.remoteForwards, std::string(first) + ":" + std::string(words[1]), false, true);
+        else
+            AddForward(out.remoteForwards, std::string(first), true, true);
+        break;
+    case Key::DYNAMICFORWARD:
+        AddForward(out.dynamicForwards, std::string(first), true, false);
+        break;
+    case Key::CLEARFORWARDINGS:
+        if (state.clear.empty())
+            state.clear = first;
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -674,14 +1577,63 @@ std::vector<t_file> OnlyFile(const std::string& path)
     return {t_file{path, "~/.ssh", true, true}};
 }
 
-std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries, std::string* problem)
+std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntries,
+                         const std::function<void(const t_view&)>& take, std::string* problem,
+                         std::vector<std::string>* paths)
 {
-    Reader reader(maxEntries);
+    Lister lister;
     for (const t_file& file : files) {
-        if (!reader.ReadTop(file) && file.named && problem && problem->empty())
+        if (!lister.ReadTop(file) && file.named && problem && problem->empty())
             *problem = "Cannot read " + text::Visible(file.path) + ": " + std::strerror(errno);
     }
-    return reader.Entries();
+    lister.Entries(maxEntries, take);
+    if (paths)
+        *paths = std::move(lister.paths);
+    return lister.Count();
+}
+
+std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries, std::string* problem,
+                          std::vector<std::string>* paths)
+{
+    std::vector<t_entry> entries;
+    ForEachEntry(
+        files, maxEntries,
+        [&entries](const t_view& v) {
+            entries.push_back(t_entry{std::string(v.alias), std::string(v.hostname), std::string(v.user),
+                                      std::string(v.port), std::string(v.group), v.file, v.line});
+        },
+        problem, paths);
+    return entries;
+}
+
+t_settings SettingsOf(const std::vector<t_file>& files, const std::string& alias)
+{
+    t_settings settings;
+    t_state state;
+    {
+        Resolver first(alias, alias, false, settings, state);
+        for (const t_file& file : files)
+            first.ReadTop(file);
+    }
+    // With CanonicalizeHostname the client reads everything again, the Host
+    // lines matched against the host name it has by then, in lower case;
+    // what the first pass set stays, the host name too.
+    if (!state.canonicalize.empty() && Canonicalizes(state.canonicalize)) {
+        std::string host = settings.hostname.empty() ? alias : settings.hostname;
+        for (char& c : host)
+            c = text::LowerAscii(c);
+        Resolver again(alias, host, true, settings, state);
+        for (const t_file& file : files)
+            again.ReadTop(file);
+    }
+    if (!state.agent.empty())
+        settings.forwardAgent = state.agent == "yes" && !state.agentPath.empty() ? state.agentPath : state.agent;
+    if (std::strcmp(Flag(state.clear), "yes") == 0) {
+        settings.localForwards.clear();
+        settings.remoteForwards.clear();
+        settings.dynamicForwards.clear();
+    }
+    return settings;
 }
 
 } // namespace sshconfig

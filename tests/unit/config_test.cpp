@@ -279,7 +279,7 @@ TEST(HostFile, EndlessOrHugeSourceIsReadOnlyUpToItsLimit)
 
     // A host before the limit is read; one beyond it, or cut by it, is not.
     TempDir dir;
-    std::string padding(Config::MAX_FILE_BYTES - 8 - 4, '\n');
+    std::string padding(linereader::MAX_FILE_BYTES - 8 - 4, '\n');
     std::string big = dir.File("big", "a;b;c;d\n" + padding + "e;f;g;h\ni;j;k;l\n");
     Config config;
     config.Initialize(big.c_str());
@@ -318,11 +318,11 @@ TEST(MenuLine, LongLineIsCutToItsBufferWithoutSplittingACharacter)
     config.Initialize(file.c_str());
     ASSERT_EQ(config.GetHosts().size(), 2u);
     auto lines = Lines(config);
-    EXPECT_EQ(lines[0].size(), Config::MAX_LINE);
+    EXPECT_EQ(lines[0].size(), linereader::MAX_LINE);
     EXPECT_EQ(lines[0], (std::string(83, 'n') + "  ->  " + std::string(83, 'u') + "@" +
                          std::string(81, 'h')));
-    ASSERT_LE(lines[1].size(), Config::MAX_LINE);
-    EXPECT_GE(lines[1].size(), Config::MAX_LINE - 1);
+    ASSERT_LE(lines[1].size(), linereader::MAX_LINE);
+    EXPECT_GE(lines[1].size(), linereader::MAX_LINE - 1);
     EXPECT_NE(static_cast<unsigned char>(lines[1].back()), 0xc3) << "no half character at the end";
 
     // The connection command still gets the whole fields.

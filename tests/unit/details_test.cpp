@@ -6,6 +6,7 @@
 
 #include "config.h"
 #include "files.h"
+#include "sshconfig.h"
 
 namespace {
 
@@ -59,6 +60,52 @@ TEST(Details, OfAHostFileHost)
     ASSERT_EQ(refused.size(), 4u);
     EXPECT_EQ(refused[3].label, "Refused");
     EXPECT_EQ(refused[3].value, hosts.Refusal(1));
+}
+
+// A host of the client configuration: the file and the line of the Host
+// line that first lists it, the command, and what the client will use,
+// each under its keyword as the client spells it, read when asked for.
+TEST(Details, OfAConfigurationHost)
+{
+    TempDir dir;
+    const std::string web = dir.File("conf.d/web", "# web\nHost web\n  HostName %h.example.org\n"
+                                                   "  IdentityFile ~/.ssh/a\n  IdentityFile ~/.ssh/b\n");
+    const std::string top = dir.File("config", "Include " + dir.path() + "/conf.d/*\nHost web db\n  User ops\n"
+                                               "  LocalForward 8080 localhost:80\n");
+    Config hosts;
+    hosts.AppendSshConfig(sshconfig::OnlyFile(top), top);
+    ASSERT_EQ(hosts.Count(), 2);
+    EXPECT_EQ(hosts.PathOf(0), web);
+    EXPECT_EQ(hosts.LineNumberOf(0), 1u);
+    EXPECT_EQ(hosts.PathOf(1), top);
+    EXPECT_EQ(hosts.LineNumberOf(1), 1u);
+    const auto lines = details::Of(hosts, 0);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const details::t_line& line : lines)
+        shown.emplace_back(line.label, line.value);
+    const std::string none = "(not set)";
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                         {"Host", "0: web"},
+                         {"From", web + ", line 2"},
+                         {"Command", "ssh -F " + top + " web"},
+                         {"HostName", "web.example.org"},
+                         {"User", "ops"},
+                         {"Port", none},
+                         {"ProxyJump", none},
+                         {"ProxyCommand", none},
+                         {"IdentityFile", "~/.ssh/a"},
+                         {"IdentityFile", "~/.ssh/b"},
+                         {"ForwardAgent", none},
+                         {"LocalForward", "8080 [localhost]:80"},
+                         {"RemoteForward", none},
+                         {"DynamicForward", none},
+                     }));
+    dir.File("conf.d/web", "Host web\n  Port 2222\n");
+    EXPECT_EQ(details::Of(hosts, 1)[1].value, top + ", line 2");
+    bool port = false;
+    for (const details::t_line& line : details::Of(hosts, 0))
+        port = port || (line.label == "Port" && line.value == "2222");
+    EXPECT_TRUE(port);
 }
 
 // Labels padded to one width; a long value goes on under its start, after

@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,16 +24,28 @@
 
 namespace {
 
-std::vector<std::string> ReadLines(const std::string& path, bool* opened = nullptr)
+// The lines as the readers take them: the bytes read, then the lines walked.
+std::vector<std::string> LinesOf(const std::unique_ptr<char[]>& data, std::size_t size,
+                                 const linereader::t_read& read, std::size_t keep = 300)
 {
     std::vector<std::string> lines;
-    const bool ok = linereader::Read(path.c_str(), 1 << 20, 300, [&](const char* line, std::size_t kept, std::size_t) {
-        lines.emplace_back(line, kept);
-        return true;
-    });
-    if (opened)
-        *opened = ok;
+    linereader::ForEachLine(data.get(), size, read.complete, keep,
+                            [&](const char* line, std::size_t kept, std::size_t length) {
+                                EXPECT_LE(kept, length);
+                                lines.emplace_back(line, kept);
+                                return true;
+                            });
     return lines;
+}
+
+std::vector<std::string> ReadLines(const std::string& path, bool* opened = nullptr)
+{
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    const linereader::t_read read = linereader::ReadAll(path.c_str(), 1 << 20, data, size);
+    if (opened)
+        *opened = read.opened;
+    return LinesOf(data, size, read);
 }
 
 TEST(LineReader, AFifoWithoutAWriterIsEmpty)
@@ -86,21 +100,49 @@ TEST(LineReader, AFifoThatNeverEndsGivesWhatCameInTime)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// With no bound on what is kept, every line comes whole, however many reads
-// it spans; the last needs no LF.
+// With no bound on what is kept, every line comes whole, however long it
+// is; the last needs no LF.
 TEST(LineReader, KeepsLinesOfAnyLength)
 {
     testfiles::TempDir dir;
     const std::vector<std::string> written{std::string(200000, 'x'), "short", std::string(100000, 'y')};
     const std::string path = dir.File("long", written[0] + "\n" + written[1] + "\n" + written[2]);
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    const linereader::t_read read = linereader::ReadAll(path.c_str(), 1 << 20, data, size);
+    EXPECT_TRUE(read.opened);
+    EXPECT_TRUE(read.complete);
+    EXPECT_EQ(LinesOf(data, size, read, SIZE_MAX), written);
+}
+
+// Read a chunk at a time, every line comes whole however many chunks it
+// spans, the last without an LF too; each hand-over says whether it holds
+// a NUL byte, may be read LINE_PAD bytes past its end (zeros at the end of
+// the file), and counts against the pass.
+TEST(LineReader, ReadLinesHandsOnWholeLines)
+{
+    testfiles::TempDir dir;
+    const std::vector<std::string> written{std::string(200000, 'x'), "short", std::string("a\0b", 3),
+                                           std::string(100000, 'y')};
+    const std::string bytes = written[0] + "\n" + written[1] + "\n" + written[2] + "\n" + written[3];
+    const std::string path = dir.File("long", bytes);
+    linereader::t_pass pass = linereader::Pass(1 << 20);
     std::vector<std::string> lines;
-    EXPECT_TRUE(linereader::Read(path.c_str(), 1 << 20, SIZE_MAX,
-                                 [&](const char* line, std::size_t kept, std::size_t length) {
-                                     EXPECT_EQ(kept, length);
-                                     lines.emplace_back(line, kept);
-                                     return true;
-                                 }));
+    std::string past;
+    EXPECT_TRUE(linereader::ReadLines(path.c_str(), pass, linereader::Accept::REGULAR,
+                                      [&](const char* data, std::size_t size, bool nul) {
+                                          EXPECT_EQ(nul, std::memchr(data, '\0', size) != nullptr);
+                                          past.assign(data + size, linereader::LINE_PAD);
+                                          linereader::ForEachLine(data, size, true, SIZE_MAX,
+                                                                  [&](const char* line, std::size_t, std::size_t length) {
+                                                                      lines.emplace_back(line, length);
+                                                                      return true;
+                                                                  });
+                                          return true;
+                                      }));
     EXPECT_EQ(lines, written);
+    EXPECT_EQ(past, std::string(linereader::LINE_PAD, '\0'));
+    EXPECT_EQ(pass.bytes, (1u << 20) - bytes.size());
 }
 
 // A FIFO that holds the given bytes, held open for writing by the test
@@ -126,13 +168,10 @@ public:
 
 std::vector<std::string> ReadInPass(const std::string& path, linereader::t_pass& pass)
 {
-    std::vector<std::string> lines;
-    linereader::Read(path.c_str(), pass, linereader::Accept::ANY, 300,
-                     [&](const char* line, std::size_t kept, std::size_t) {
-                         lines.emplace_back(line, kept);
-                         return true;
-                     });
-    return lines;
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    const linereader::t_read read = linereader::ReadAll(path.c_str(), pass, linereader::Accept::ANY, data, size);
+    return LinesOf(data, size, read);
 }
 
 // The stop is asked before each wait: these stops never stop, but once

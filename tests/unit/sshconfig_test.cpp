@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -444,11 +445,211 @@ TEST(SshConfigFiles, DefaultFilesTakeTheHomeFromThePasswordDatabase)
     EXPECT_TRUE(only[0].user);
 }
 
-// What ssh -G prints of an alias: its exit status and hostname, user, port.
+// A configuration in a folder of its own, read as ssh -F reads its top file.
+struct t_fixture {
+    TempDir dir;
+    std::string top;
+    explicit t_fixture(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string p = dir.File(files[i].first, files[i].second);
+            if (i == 0)
+                top = p;
+        }
+    }
+    std::vector<t_file> Files() const { return {t_file{top, dir.path(), true}}; }
+};
+
+// "## " at the very start of a line starts a group, named by the rest of
+// the line, trimmed; the group runs on through Includes, in the order read,
+// and each alias has the one where it is first listed.
+TEST(SshConfigGroups, EachAliasHasTheGroupWhereItIsFirstListed)
+{
+    const struct {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::pair<std::string, std::string>> groups; // alias, group
+    } cases[] = {
+        {"NoneBeforeTheFirst", {{"config", "Host a\n## Web\nHost b c\n## Db\nHost d\n"}},
+         {{"a", ""}, {"b", "Web"}, {"c", "Web"}, {"d", "Db"}}},
+        {"TrimmedName", {{"config", "##  \tWeb servers \t\r\nHost a\r\n"}}, {{"a", "Web servers"}}},
+        {"OnlyTwoSignsAndABlankAtTheStart",
+         {{"config", "## Web\n### Deep\nHost a\n##Tight\nHost b\n ## Indented\nHost c\n"
+                     "#\t## Tab\nHost d\n"}},
+         {{"a", "Web"}, {"b", "Web"}, {"c", "Web"}, {"d", "Web"}}},
+        {"AnEmptyNameEndsTheGroup", {{"config", "## Web\nHost a\n##   \nHost b\n## \nHost c\n"}},
+         {{"a", "Web"}, {"b", ""}, {"c", ""}}},
+        {"ThroughIncludesInTheOrderRead",
+         {{"config", "## Top\nHost a\nInclude inc\nHost c\n"}, {"inc", "Host b\n## Inner\n"}},
+         {{"a", "Top"}, {"b", "Top"}, {"c", "Inner"}}},
+        {"WhereFirstListed", {{"config", "## One\nHost a\n## Two\nHost a b\n"}},
+         {{"a", "One"}, {"b", "Two"}}},
+        {"UpToANulByte", {{"config", Bytes("## Web\0junk\nHost a\n")}}, {{"a", "Web"}}},
+        {"EvenUnderAMatch", {{"config", "Match all\n## Late\nHost a\n"}}, {{"a", "Late"}}},
+    };
+    for (const auto& c : cases) {
+        const t_fixture fixture(c.files);
+        std::vector<std::pair<std::string, std::string>> groups;
+        for (const t_entry& e : sshconfig::Read(fixture.Files(), 100))
+            groups.emplace_back(e.alias, e.group);
+        EXPECT_EQ(groups, c.groups) << c.name;
+    }
+}
+
+// Each alias knows the file and the line, from 0, of the Host line that
+// first lists it, also in an included file.
+TEST(SshConfigOrigin, EachAliasKnowsWhereItIsFirstListed)
+{
+    const t_fixture fixture({{"config", "# top\nHost a\n  User u\nInclude conf.d/*\nHost b a\r\nHost c\n"},
+                             {"conf.d/one", "\n\nHost b\nHost d\n"},
+                             {"conf.d/none", "Host *\n"}});
+    std::vector<std::string> paths;
+    const auto entries = sshconfig::Read(fixture.Files(), 100, nullptr, &paths);
+    std::vector<std::tuple<std::string, std::string, std::size_t>> where;
+    for (const t_entry& e : entries)
+        where.emplace_back(e.alias, paths.at(e.file), e.line);
+    const std::string one = fixture.dir / "conf.d/one";
+    EXPECT_EQ(where, (std::vector<std::tuple<std::string, std::string, std::size_t>>{
+                         {"a", fixture.top, 1}, {"b", one, 2}, {"d", one, 3}, {"c", fixture.top, 5}}));
+    // Only the files that list an alias are named.
+    EXPECT_EQ(paths, (std::vector<std::string>{fixture.top, one}));
+}
+
+// What the client will use for one alias, by its rules: the first value
+// that applies, of each kind; the values it gathers all, in its order,
+// each once.
+struct SettingsCase {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string alias;
+    sshconfig::t_settings want;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Settings : public ::testing::TestWithParam<SettingsCase> {};
+
+std::vector<std::string> Fields(const sshconfig::t_settings& s)
+{
+    const auto join = [](const std::vector<std::string>& v) {
+        std::string all;
+        for (const std::string& x : v)
+            all += "<" + x + ">";
+        return all;
+    };
+    return {s.hostname, s.user, s.port, s.proxyJump, s.proxyCommand, join(s.identityFiles), s.forwardAgent,
+            join(s.localForwards), join(s.remoteForwards), join(s.dynamicForwards)};
+}
+
+TEST_P(Settings, AreWhatTheClientsRulesGive)
+{
+    const t_fixture fixture(GetParam().files);
+    EXPECT_EQ(Fields(sshconfig::SettingsOf(fixture.Files(), GetParam().alias)), Fields(GetParam().want));
+}
+
+sshconfig::t_settings Want(std::vector<std::string> fields, std::vector<std::string> identities = {},
+                           std::vector<std::string> local = {}, std::vector<std::string> remote = {},
+                           std::vector<std::string> dynamic = {})
+{
+    fields.resize(7);
+    sshconfig::t_settings s;
+    s.hostname = fields[0];
+    s.user = fields[1];
+    s.port = fields[2];
+    s.proxyJump = fields[3];
+    s.proxyCommand = fields[4];
+    s.forwardAgent = fields[6];
+    s.identityFiles = std::move(identities);
+    s.localForwards = std::move(local);
+    s.remoteForwards = std::move(remote);
+    s.dynamicForwards = std::move(dynamic);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SshConfig, Settings,
+    ::testing::Values(
+        SettingsCase{"NothingSet", {{"config", "Host a\n"}}, "a", Want({})},
+        SettingsCase{"FirstOfEachAndAllGathered",
+                     {{"config", "Host a\n HostName %h.x\n User u\n Port 2\n IdentityFile ~/one\n"
+                                 " IdentityFile \"/two words\"\n LocalForward 8080 web:80\n"
+                                 "Host *\n HostName other\n User v\n IdentityFile ~/one\n IdentityFile ~/three\n"
+                                 " LocalForward 8080 web:80\n LocalForward 8081 [::1]:81\n"}},
+                     "a",
+                     Want({"a.x", "u", "2"}, {"~/one", "/two words", "~/three"},
+                          {"8080 [web]:80", "8081 [::1]:81"})},
+        SettingsCase{"ProxyJumpAsTheClientShowsIt",
+                     {{"config", "Host a\n ProxyJump = u@10.0.0.1:0022,ssh://j@b:23/,10.1.2.3 # hops\n"
+                                 " ProxyJump later\n ProxyCommand never\n"}},
+                     "a", Want({"", "", "", "u@10.0.0.1:0022,ssh://j@b:23/,[10.1.2.3]"})},
+        SettingsCase{"ProxyJumpOfOneHopWithABlankAfterIt", {{"config", "Host a\n ProxyJump h:2222 x\n"}}, "a",
+                     Want({"", "", "", "h:2222"})},
+        SettingsCase{"ProxyCommandFirstKeepsTheLineAsItIs",
+                     {{"config", "Host a\n ProxyCommand=  nc \"%h\"  %p # not a comment\n ProxyJump j\n"}},
+                     "a", Want({"", "", "", "", "nc \"%h\"  %p # not a comment"})},
+        SettingsCase{"NoneStopsWhatComesLater",
+                     {{"config", "Host a b\nHost a\n ProxyCommand none\n ProxyJump j\n"
+                                 "Host b\n ProxyJump none\n ProxyJump j\n ProxyCommand nc %h %p\n"}},
+                     "b", Want({"", "", "", "", "nc %h %p"})},
+        SettingsCase{"NoneOfProxyCommandIsNothing",
+                     {{"config", "Host a\n ProxyCommand none\n ProxyJump j\n"}}, "a", Want({})},
+        SettingsCase{"ForwardAgentFlagsAndSocket",
+                     {{"config", "Host a\n ForwardAgent True\nHost b\n ForwardAgent yes\n"
+                                 " ForwardAgent /run/agent\nHost c\n ForwardAgent no\n ForwardAgent /run/agent\n"}},
+                     "b", Want({"", "", "", "", "", "", "/run/agent"})},
+        // ssh -G shows the socket here, but the client forwards nothing:
+        // the first value said no.
+        SettingsCase{"ForwardAgentNoThenASocket",
+                     {{"config", "Host c\n ForwardAgent no\n ForwardAgent /run/agent\n"}}, "c",
+                     Want({"", "", "", "", "", "", "no"})},
+        SettingsCase{"ForwardAgentTrueIsYes", {{"config", "Host a\n ForwardAgent True\n"}}, "a",
+                     Want({"", "", "", "", "", "", "yes"})},
+        SettingsCase{"Forwardings",
+                     {{"config", "Host a\n LocalForward 127.0.0.1:8080 h:http\n LocalForward 1 h:0\n"
+                                 " LocalForward 2\n RemoteForward 9090 localhost:90\n RemoteForward *:9091\n"
+                                 " RemoteForward [::1]:0 h:22\n DynamicForward 1080\n DynamicForward localhost:1081\n"
+                                 " DynamicForward a:b:c\n"}},
+                     "a",
+                     Want({}, {}, {"[127.0.0.1]:8080 [h]:80"},
+                          {"9090 [localhost]:90", "[*]:9091 [socks]:0", "[::1]:0 [h]:22"},
+                          {"1080", "[localhost]:1081"})},
+        SettingsCase{"ClearAllForwardings",
+                     {{"config", "Host a\n LocalForward 1 h:2\n ClearAllForwardings yes\n DynamicForward 3\n"
+                                 "Host *\n ClearAllForwardings no\n"}},
+                     "a", Want({})},
+        SettingsCase{"CanonicalizeHostnameReadsAgain",
+                     {{"config", "Host a\n HostName B\n IdentityFile one\n CanonicalizeHostname yes\n"
+                                 "Host b\n HostName never\n User ub\n IdentityFile two\n IdentityFile one\n"
+                                 " ProxyJump pj\n"}},
+                     "a", Want({"B", "ub", "", "pj"}, {"one", "two"})},
+        SettingsCase{"MatchAndIncludesUnderIt",
+                     {{"config", "Host a\n Include inc\nMatch all\n User m\n"},
+                      {"inc", "IdentityFile inner\nHost a\n Port 5\nHost x\n Port 6\n"}},
+                     "a", Want({"", "", "5"}, {"inner"})},
+        SettingsCase{"IdentityFileOnceFromEachKindOfFile",
+                     {{"config", "Host a\n IdentityFile same\n IdentityFile same\n"}}, "a", Want({}, {"same"})}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+// The same file from the user's and from the system's configuration counts twice.
+TEST(SshConfigSettings, IdentityFilesOfTheUserAndTheSystemCountApart)
+{
+    TempDir dir;
+    const std::string user = dir.File("user", "IdentityFile ~/.ssh/id\n");
+    const std::string system = dir.File("system", "IdentityFile ~/.ssh/id\nIdentityFile ~/.ssh/id\n");
+    const auto s = sshconfig::SettingsOf({t_file{user, dir.path(), true}, t_file{system, dir.path(), false}}, "a");
+    EXPECT_EQ(s.identityFiles, (std::vector<std::string>{"~/.ssh/id", "~/.ssh/id"}));
+}
+
+// What ssh -G prints of an alias: its exit status, and every value it
+// prints by keyword, in order.
 struct t_client {
     int status = -1;
     std::string output;
     std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> all;
 };
 
 t_client RunClient(const char* ssh, const std::string& config, const std::string& alias)
@@ -491,6 +692,9 @@ t_client RunClient(const char* ssh, const std::string& config, const std::string
             if (line.compare(0, prefix.size(), prefix) == 0 && !client.values.count(key))
                 client.values[key] = line.substr(prefix.size());
         }
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string::npos)
+            client.all[line.substr(0, blank)].push_back(line.substr(blank + 1));
         pos = end + 1;
     }
     return client;
@@ -556,7 +760,48 @@ TEST(SshConfigOracle, ValuesAreWhatTheClientUses)
             << e.alias;
         EXPECT_EQ(client.values.at("user"), e.user.empty() ? pw->pw_name : e.user) << e.alias;
         EXPECT_EQ(client.values.at("port"), e.port.empty() ? "22" : e.port) << e.alias;
+
+        // What the details show, read for this alias alone, is the same,
+        // and so is all else the configuration sets: ssh -G shows nothing
+        // for a proxy that is not set, "no" for an agent not forwarded, and
+        // its own identity files when the configuration names none.
+        const sshconfig::t_settings s = sshconfig::SettingsOf(sshconfig::OnlyFile(config), e.alias);
+        EXPECT_EQ(std::vector<std::string>({s.hostname, s.user, s.port}),
+                  std::vector<std::string>({e.hostname, e.user, e.port}))
+            << e.alias;
+        const auto all = [&client](const char* key) {
+            const auto found = client.all.find(key);
+            return found == client.all.end() ? std::vector<std::string>() : found->second;
+        };
+        const auto one = [](const std::string& value) {
+            return value.empty() ? std::vector<std::string>() : std::vector<std::string>{value};
+        };
+        EXPECT_EQ(all("proxyjump"), one(s.proxyJump)) << e.alias;
+        EXPECT_EQ(all("proxycommand"), one(s.proxyCommand)) << e.alias;
+        EXPECT_EQ(all("forwardagent"), std::vector<std::string>{s.forwardAgent.empty() ? "no" : s.forwardAgent})
+            << e.alias;
+        if (!s.identityFiles.empty()) {
+            EXPECT_EQ(all("identityfile"), s.identityFiles) << e.alias;
+        }
+        EXPECT_EQ(all("localforward"), s.localForwards) << e.alias;
+        EXPECT_EQ(all("remoteforward"), s.remoteForwards) << e.alias;
+        EXPECT_EQ(all("dynamicforward"), s.dynamicForwards) << e.alias;
     }
+    // The fixture sets each of these for some alias, so that a reader that
+    // finds none of them fails here.
+    std::map<std::string, int> seen;
+    for (const t_entry& e : entries) {
+        const sshconfig::t_settings s = sshconfig::SettingsOf(sshconfig::OnlyFile(config), e.alias);
+        seen["ProxyJump"] += !s.proxyJump.empty();
+        seen["ProxyCommand"] += !s.proxyCommand.empty();
+        seen["IdentityFile"] += s.identityFiles.size() > 1;
+        seen["ForwardAgent"] += s.forwardAgent == "yes";
+        seen["LocalForward"] += s.localForwards.size() > 1;
+        seen["RemoteForward"] += !s.remoteForwards.empty();
+        seen["DynamicForward"] += !s.dynamicForwards.empty();
+    }
+    for (const auto& kind : seen)
+        EXPECT_GT(kind.second, 0) << kind.first;
 }
 
 } // namespace
