@@ -298,6 +298,7 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
                 *to++ = f < 3 ? ';' : '\n';
             }
             file.size += whole + 1;
+            currentGroup = GroupId(e.group);
             Store(at, whole, values, static_cast<std::uint32_t>(e.line),
                   text::PlainAscii(std::string_view(file.text.get() + at, whole)));
             file.pathOf.push_back(static_cast<std::uint32_t>(e.file));

@@ -158,6 +158,24 @@ TEST(HostFile, EveryFileStartsOutsideAGroup)
     EXPECT_EQ(config.GroupCount(), 2u);
 }
 
+// The client configuration's "## NAME" comments start groups too, and a
+// name that a host file uses is the same group.
+TEST(HostFile, GroupsOfTheClientConfiguration)
+{
+    TempDir dir;
+    const std::string hosts = dir.File("hosts", "## Prod\nweb;web;;;\n");
+    const std::string config = dir.File("config", "Host solo\n## Prod\nHost db\n## Test\nHost t1 t2\n");
+    Config list;
+    list.Initialize(hosts.c_str());
+    list.AppendSshConfig(sshconfig::OnlyFile(config), config);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (int i = 0; i < list.Count(); ++i)
+        got.emplace_back(list.Host(i).name, list.GroupName(list.GroupOf(i)));
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                       {"web", "Prod"}, {"solo", ""}, {"db", "Prod"}, {"t1", "Test"}, {"t2", "Test"}}));
+    EXPECT_EQ(list.GroupCount(), 3u);
+}
+
 TEST(HostFile, LineLengthLimitSkipsOnlyTheLongLine)
 {
     const std::string fill254 = "n;h;p;" + std::string(248, 'u');
