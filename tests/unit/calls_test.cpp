@@ -23,8 +23,8 @@
 
 namespace {
 
-using testfiles::Contents;
-using testfiles::Put;
+using testfiles::ReadFile;
+using testfiles::Overwrite;
 using testfiles::TempDir;
 
 const t_host kNew{"new", "new.example", "2200", "me"};
@@ -77,19 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
     Saves, Flush,
     ::testing::Values(FlushCase{"AnEdit",
                                 [](const std::string& file) {
-                                    Put(file, "web;gw;22;ops\n");
+                                    Overwrite(file, "web;gw;22;ops\n");
                                     return hoststore::Replace(file.c_str(), 0, "web;gw;22;ops", kNew);
                                 },
                                 true},
                       FlushCase{"ADelete",
                                 [](const std::string& file) {
-                                    Put(file, "web;gw;22;ops\nnas;n;;;\n");
+                                    Overwrite(file, "web;gw;22;ops\nnas;n;;;\n");
                                     return hoststore::Delete(file.c_str(), 0, "web;gw;22;ops");
                                 },
                                 true},
                       FlushCase{"AHistoryWrite",
                                 [](const std::string& file) {
-                                    Put(file, History::Format({{10, 1, "/hosts", "web;gw;22;ops"}}), 0600);
+                                    Overwrite(file, History::Format({{10, 1, "/hosts", "web;gw;22;ops"}}), 0600);
                                     return History(file).Add("/hosts", "nas;n;;;", 20);
                                 },
                                 true},
@@ -118,7 +118,7 @@ TEST_P(Holder, TheSaveWaitsAndWritesTheFileThatIsThere)
     const WaitCase& c = GetParam();
     TempDir dir;
     const std::string file = dir / "file";
-    Put(file, c.before, 0600);
+    Overwrite(file, c.before, 0600);
     const int held = open(file.c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, c.lock), 0);
@@ -127,7 +127,7 @@ TEST_P(Holder, TheSaveWaitsAndWritesTheFileThatIsThere)
     std::thread holder([&] {
         waited = calls::WaitForLockWait(before);
         if (c.moves) {
-            Put(dir / "other", c.moved, 0600);
+            Overwrite(dir / "other", c.moved, 0600);
             rename((dir / "other").c_str(), file.c_str());
         }
         flock(held, LOCK_UN);
@@ -137,7 +137,7 @@ TEST_P(Holder, TheSaveWaitsAndWritesTheFileThatIsThere)
     holder.join();
     EXPECT_TRUE(waited) << "the save did not wait for the holder";
     EXPECT_EQ(why, "");
-    EXPECT_EQ(Contents(file), c.after(c.moves ? c.moved : c.before));
+    EXPECT_EQ(ReadFile(file), c.after(c.moves ? c.moved : c.before));
 }
 
 std::string AddHost(const std::string& file)

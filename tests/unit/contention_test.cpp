@@ -20,9 +20,9 @@
 
 namespace {
 
-using testfiles::Contents;
+using testfiles::ReadFile;
 using testfiles::Names;
-using testfiles::Put;
+using testfiles::Overwrite;
 using testfiles::TempDir;
 
 constexpr int kWriters = 6;
@@ -75,7 +75,7 @@ TEST(Contention, NoSaveFailsAndNoByteIsLost)
     TempDir dir;
     const std::string hosts = dir / "hosts";
     const std::string history = dir / "state/history";
-    Put(hosts, "# shared" + std::string(kPad, '.') + "\n");
+    Overwrite(hosts, "# shared" + std::string(kPad, '.') + "\n");
     std::vector<pid_t> writers;
     for (int w = 0; w < kWriters; ++w) {
         const pid_t pid = fork();
@@ -94,7 +94,7 @@ TEST(Contention, NoSaveFailsAndNoByteIsLost)
 
     // Every line is there once, edited, and nothing else but the first line.
     std::multiset<std::string> lines, want;
-    const std::string bytes = Contents(hosts);
+    const std::string bytes = ReadFile(hosts);
     for (std::size_t at = 0, lf; (lf = bytes.find('\n', at)) != std::string::npos; at = lf + 1)
         lines.insert(bytes.substr(at, lf - at));
     want.insert("# shared" + std::string(kPad, '.'));

@@ -21,9 +21,9 @@
 
 namespace {
 
-using testfiles::Contents;
+using testfiles::ReadFile;
 using testfiles::Names;
-using testfiles::Put;
+using testfiles::Overwrite;
 using testfiles::TempDir;
 
 std::vector<std::string> Lines(const History& h)
@@ -118,7 +118,7 @@ TEST(History, ReadsADamagedFileAsFarAsItCan)
     EXPECT_LE(History::Parse(noise).size(), History::MAX_ENTRIES);
 
     TempDir dir;
-    Put(dir / "history", bytes);
+    Overwrite(dir / "history", bytes);
     History h(dir / "history");
     EXPECT_TRUE(h.Load());
     EXPECT_EQ(h.Entries().size(), 2u);
@@ -133,7 +133,7 @@ TEST(History, ReadsADamagedFileAsFarAsItCan)
 TEST(History, OneThatCannotBeWrittenSaysSo)
 {
     TempDir dir;
-    Put(dir / "blocker", "a file where a folder should be");
+    Overwrite(dir / "blocker", "a file where a folder should be");
     History h(dir / "blocker/gatewrangler/history");
     EXPECT_NE(h.Add("/hosts", "web;gw;22;ops", 1), "");
     History none("");
@@ -168,14 +168,14 @@ TEST_P(Planted, IsNeitherReadNorWritten)
         GTEST_SKIP() << "needs root to give files away";
     TempDir dir;
     const std::string state = dir / "state";
-    Put(dir / "bashrc", kOld);
+    Overwrite(dir / "bashrc", kOld);
     c.plant(state);
     const std::set<std::string> names = Names(state), real = Names(dir / "real");
     const std::string history = state + "/history";
     // What is there, read only where reading cannot wait (not from a FIFO).
     auto bytes = [&] {
         struct stat st;
-        return lstat(history.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? Contents(history) : std::string();
+        return lstat(history.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? ReadFile(history) : std::string();
     };
     const std::string before = bytes();
 
@@ -185,7 +185,7 @@ TEST_P(Planted, IsNeitherReadNorWritten)
     EXPECT_EQ(h.Add("/hosts", "db;db;22;pg", 20), c.why);
     EXPECT_EQ(h.Move("/hosts", "web;gw;22;ops", "web;gw;2222;ops"), c.why);
     EXPECT_EQ(bytes(), before);
-    EXPECT_EQ(Contents(dir / "bashrc"), kOld) << "what a link leads to stays as it was";
+    EXPECT_EQ(ReadFile(dir / "bashrc"), kOld) << "what a link leads to stays as it was";
     EXPECT_EQ(Names(state), names) << "nothing made and nothing left behind";
     EXPECT_EQ(Names(dir / "real"), real) << "nothing made where a link leads";
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"bashrc", "real", "state"}));
@@ -220,32 +220,32 @@ INSTANTIATE_TEST_SUITE_P(
         PlantCase{"AFileTheGroupMayWrite",
                   [](const std::string& state) {
                       Folder(state);
-                      Put(state + "/history", kOld, 0620);
+                      Overwrite(state + "/history", kOld, 0620);
                   },
                   "History not saved: others may write the file", false},
         PlantCase{"AFileAnyoneMayWrite",
                   [](const std::string& state) {
                       Folder(state);
-                      Put(state + "/history", kOld, 0602);
+                      Overwrite(state + "/history", kOld, 0602);
                   },
                   "History not saved: others may write the file", false},
         PlantCase{"AFolderTheGroupMayWrite",
                   [](const std::string& state) {
                       Folder(state, 0770);
-                      Put(state + "/history", kOld, 0600);
+                      Overwrite(state + "/history", kOld, 0600);
                   },
                   "History not saved: others may write its folder", false},
         PlantCase{"AFolderAnyoneMayWrite",
                   [](const std::string& state) {
                       Folder(state, 01777);
-                      Put(state + "/history", kOld, 0600);
+                      Overwrite(state + "/history", kOld, 0600);
                   },
                   "History not saved: others may write its folder", false},
         PlantCase{"AFolderThatIsALink",
                   [](const std::string& state) {
                       const std::string real = state.substr(0, state.find_last_of('/')) + "/real";
                       ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
-                      Put(real + "/history", kOld, 0600);
+                      Overwrite(real + "/history", kOld, 0600);
                       ASSERT_EQ(symlink("real", state.c_str()), 0);
                   },
                   "History not saved: its folder is a link", false},
@@ -258,14 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlantCase{"AFileOfAnotherUser",
                   [](const std::string& state) {
                       Folder(state);
-                      Put(state + "/history", kOld, 0600);
+                      Overwrite(state + "/history", kOld, 0600);
                       ASSERT_EQ(chown((state + "/history").c_str(), 1234, 1234), 0);
                   },
                   "History not saved: the file belongs to another user", true},
         PlantCase{"AFolderOfAnotherUser",
                   [](const std::string& state) {
                       Folder(state);
-                      Put(state + "/history", kOld, 0600);
+                      Overwrite(state + "/history", kOld, 0600);
                       ASSERT_EQ(chown(state.c_str(), 1234, 1234), 0);
                   },
                   "History not saved: its folder belongs to another user", true}),
@@ -288,7 +288,7 @@ TEST_P(Move, TheEntryFollowsTheLine)
     const MoveCase& c = GetParam();
     TempDir dir;
     const std::string file = dir / "history";
-    Put(file, History::Format(c.before), 0644);
+    Overwrite(file, History::Format(c.before), 0644);
     History h(file);
     EXPECT_EQ(h.Move("/mine", c.from, c.to), "");
     History again(file);
@@ -331,7 +331,7 @@ TEST(History, MovingWhatIsNotThereWritesNothing)
 
     ASSERT_EQ(mkdir((dir / "state").c_str(), 0700), 0);
     const std::string bytes = History::Format(kThree);
-    Put(file, bytes, 0644);
+    Overwrite(file, bytes, 0644);
     struct stat before, after;
     ASSERT_EQ(stat(file.c_str(), &before), 0);
     EXPECT_EQ(h.Move("/elsewhere", "web;gw;22;ops", "x;x;;;"), "");
@@ -340,7 +340,7 @@ TEST(History, MovingWhatIsNotThereWritesNothing)
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
     EXPECT_EQ(after.st_mode & 07777, 0644u);
-    EXPECT_EQ(Contents(file), bytes);
+    EXPECT_EQ(ReadFile(file), bytes);
 }
 
 // Each write leaves the history for its owner alone, whatever mode it had.
@@ -348,7 +348,7 @@ TEST(History, EveryWriteLeavesMode0600)
 {
     TempDir dir;
     const std::string file = dir / "history";
-    Put(file, kOld, 0644);
+    Overwrite(file, kOld, 0644);
     History h(file);
     EXPECT_TRUE(h.Load());
     EXPECT_EQ(h.Entries().size(), 1u);
@@ -363,12 +363,12 @@ TEST(History, EveryWriteLeavesMode0600)
 TEST(History, AFailureSaysWhy)
 {
     TempDir dir;
-    Put(dir / "blocker", "a file where a folder should be");
+    Overwrite(dir / "blocker", "a file where a folder should be");
     EXPECT_EQ(History(dir / "blocker/gatewrangler/history").Add("/hosts", "x", 1),
               "History not saved: Not a directory");
 
     const std::string file = dir / "history";
-    Put(file, kOld, 0600);
+    Overwrite(file, kOld, 0600);
     const int holder = open(file.c_str(), O_RDONLY);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     {
@@ -376,7 +376,7 @@ TEST(History, AFailureSaysWhy)
         EXPECT_EQ(History(file).Add("/hosts", "x", 1), "History not saved: the file is locked by another program");
     }
     close(holder);
-    EXPECT_EQ(Contents(file), kOld);
+    EXPECT_EQ(ReadFile(file), kOld);
 }
 
 TEST(History, LivesWhereTheVariablesSay)

@@ -41,9 +41,9 @@ TEST_P(Append, AddsExactlyOneLine)
     TempDir dir;
     const std::string file = dir / "user-hosts";
     if (GetParam().before)
-        Put(file, *GetParam().before);
+        Overwrite(file, *GetParam().before);
     EXPECT_EQ(hoststore::Save(file.c_str(), kWeb), "");
-    EXPECT_EQ(Contents(file), GetParam().after);
+    EXPECT_EQ(ReadFile(file), GetParam().after);
 }
 
 // A last line longer than one read from the end of the file.
@@ -81,12 +81,12 @@ TEST(AppendFailure, ReportsAndLeavesTheFileAsItWas)
     EXPECT_EQ(hoststore::Save("/dev/full", kWeb), "Not saved: No space left on device");
 
     const std::string locked = dir / "locked";
-    Put(locked, kept);
+    Overwrite(locked, kept);
     chmod(locked.c_str(), 0444);
     AsUnprivileged(dir.path(), 0755, [&] {
         return hoststore::Save(locked.c_str(), kWeb) == "Not saved: Permission denied";
     });
-    EXPECT_EQ(Contents(locked), kept);
+    EXPECT_EQ(ReadFile(locked), kept);
 
     TempDir ro;
     AsUnprivileged(ro.path(), 0555, [&] {
@@ -100,13 +100,13 @@ TEST(AppendFailure, AFailedWriteLeavesNoHalfLine)
     TempDir dir;
     const std::string file = dir / "hosts";
     const std::string kept = "a;b;c;d\n";
-    Put(file, kept);
+    Overwrite(file, kept);
     // The file may not grow by a single byte more.
     WithFileSizeLimit(kept.size() + 4, [&] {
         signal(SIGXFSZ, SIG_IGN);
         return hoststore::Save(file.c_str(), kWeb) == "Not saved: File too large";
     });
-    EXPECT_EQ(Contents(file), kept);
+    EXPECT_EQ(ReadFile(file), kept);
 }
 
 // A user host file that is a link to a file not there yet: the host goes
@@ -135,7 +135,7 @@ TEST_P(DanglingLink, IsFollowedWhereItsFolderExists)
     EXPECT_EQ(hoststore::Save(user.c_str(), kWeb), c.why);
     std::set<std::string> real;
     if (c.made) {
-        EXPECT_EQ(Contents(dir / c.made), "web;gw;22;ops\n");
+        EXPECT_EQ(ReadFile(dir / c.made), "web;gw;22;ops\n");
         real.insert(c.made + std::string("real/").size());
     }
     EXPECT_EQ(Names(dir / "real"), real);

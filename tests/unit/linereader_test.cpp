@@ -106,7 +106,7 @@ TEST(LineReader, KeepsLinesOfAnyLength)
 {
     testfiles::TempDir dir;
     const std::vector<std::string> written{std::string(200000, 'x'), "short", std::string(100000, 'y')};
-    const std::string path = dir.File("long", written[0] + "\n" + written[1] + "\n" + written[2]);
+    const std::string path = dir.Write("long", written[0] + "\n" + written[1] + "\n" + written[2]);
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
     const linereader::t_read read = linereader::ReadAll(path.c_str(), 1 << 20, data, size);
@@ -125,7 +125,7 @@ TEST(LineReader, ReadLinesHandsOnWholeLines)
     const std::vector<std::string> written{std::string(200000, 'x'), "short", std::string("a\0b", 3),
                                            std::string(100000, 'y')};
     const std::string bytes = written[0] + "\n" + written[1] + "\n" + written[2] + "\n" + written[3];
-    const std::string path = dir.File("long", bytes);
+    const std::string path = dir.Write("long", bytes);
     linereader::t_pass pass = linereader::Pass(1 << 20);
     std::vector<std::string> lines;
     std::string past;

@@ -39,13 +39,13 @@ TEST(Listing, FieldsShowStandInsForWhatHasNoFace)
 TEST(Listing, LinesHoldTheColumnsInOrder)
 {
     TempDir dir;
-    const std::string hosts = dir.File("hosts", "# shared\n"
+    const std::string hosts = dir.Write("hosts", "# shared\n"
                                                 "web;gw.example;2222;ops\n"
                                                 "\n"
                                                 "router;192.168.1.1;;admin\n"
                                                 "nas;nas.local;22;;\n"
                                                 "tab\tbed;h\x1b[1m;2\t2;u\tv\n");
-    const std::string user = dir.File("user hosts", "Büro;buero.local;22;jürgen\n");
+    const std::string user = dir.Write("user hosts", "Büro;buero.local;22;jürgen\n");
     Config config;
     config.Initialize(hosts.c_str());
     config.AppendList(user.c_str());
@@ -64,7 +64,7 @@ TEST(Listing, LinesHoldTheColumnsInOrder)
 TEST(Listing, PathsGetStandInsToo)
 {
     TempDir dir;
-    const std::string hosts = dir.File("a\tb\x1b", "web;gw.example;22;ops\n");
+    const std::string hosts = dir.Write("a\tb\x1b", "web;gw.example;22;ops\n");
     Config config;
     config.Initialize(hosts.c_str());
     ASSERT_EQ(config.Count(), 1);
@@ -74,7 +74,7 @@ TEST(Listing, PathsGetStandInsToo)
 TEST(Listing, MatchingKeepsWhatTheFindLineKeepsInTheOrderGiven)
 {
     TempDir dir;
-    const std::string hosts = dir.File("hosts", "web-prod-1;web1.example;22;deploy\n"
+    const std::string hosts = dir.Write("hosts", "web-prod-1;web1.example;22;deploy\n"
                                                 "web-test;web2.example;22;deploy\n"
                                                 "prod-web;pw.example;2222;ops\n"
                                                 "db-prod;db.example;5432;postgres\n"
@@ -107,7 +107,7 @@ TEST(Listing, MatchingKeepsWhatTheFindLineKeepsInTheOrderGiven)
 TEST(Listing, MatchingFindsGroupNames)
 {
     TempDir dir;
-    const std::string hosts = dir.File("hosts", "## Production\n"
+    const std::string hosts = dir.Write("hosts", "## Production\n"
                                                 "web;web1.example;22;deploy\n"
                                                 "db;db.example;5432;postgres\n"
                                                 "## Test\n"

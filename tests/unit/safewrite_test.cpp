@@ -28,9 +28,9 @@
 
 namespace {
 
-using testfiles::Contents;
+using testfiles::ReadFile;
 using testfiles::Names;
-using testfiles::Put;
+using testfiles::Overwrite;
 using testfiles::ShortLockWait;
 using testfiles::TempDir;
 using testfiles::WithFileSizeLimit;
@@ -67,7 +67,7 @@ TEST_P(Edit, ChangesOnlyTheChosenLine)
     const EditCase& c = GetParam();
     TempDir dir;
     const std::string file = dir / "user-hosts";
-    Put(file, c.before);
+    Overwrite(file, c.before);
     // The last host of the name: where two lines are alike, the one chosen goes.
     std::optional<Read> host;
     Config config;
@@ -80,7 +80,7 @@ TEST_P(Edit, ChangesOnlyTheChosenLine)
     const std::string why = c.edited ? hoststore::Replace(file.c_str(), host->line, host->bytes, *c.edited)
                                      : hoststore::Delete(file.c_str(), host->line, host->bytes);
     EXPECT_EQ(why, "");
-    EXPECT_EQ(Contents(file), c.after);
+    EXPECT_EQ(ReadFile(file), c.after);
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"user-hosts"}) << "nothing left beside it";
 }
 
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What Replace refuses leaves the file as it was and nothing beside it.
 class Refusal : public ::testing::Test {
 protected:
-    void SetUp() override { Put(file_, kBefore); }
+    void SetUp() override { Overwrite(file_, kBefore); }
 
     std::string EditWeb(const std::function<void()>& beforeCheck = {})
     {
@@ -150,16 +150,16 @@ TEST_F(Refusal, TheLineChangedSinceItWasRead)
 {
     const std::optional<Read> web = Find(file_, "web");
     ASSERT_TRUE(web);
-    Put(file_, "web;gw;2222;ops\nnas;n;;;\n");
+    Overwrite(file_, "web;gw;2222;ops\nnas;n;;;\n");
     EXPECT_EQ(hoststore::Replace(file_.c_str(), web->line, web->bytes, kNew), safewrite::CHANGED);
     EXPECT_EQ(hoststore::Delete(file_.c_str(), web->line, web->bytes), safewrite::CHANGED);
-    EXPECT_EQ(Contents(file_), "web;gw;2222;ops\nnas;n;;;\n");
+    EXPECT_EQ(ReadFile(file_), "web;gw;2222;ops\nnas;n;;;\n");
     // The same line moved down by one is not the line that was read.
-    Put(file_, "# new\nweb;gw;22;ops\nnas;n;;;\n");
+    Overwrite(file_, "# new\nweb;gw;22;ops\nnas;n;;;\n");
     EXPECT_EQ(hoststore::Delete(file_.c_str(), web->line, web->bytes), safewrite::CHANGED);
-    EXPECT_EQ(Contents(file_), "# new\nweb;gw;22;ops\nnas;n;;;\n");
+    EXPECT_EQ(ReadFile(file_), "# new\nweb;gw;22;ops\nnas;n;;;\n");
     // A file cut short has no such line at all.
-    Put(file_, "web;gw;22;ops");
+    Overwrite(file_, "web;gw;22;ops");
     EXPECT_EQ(hoststore::Delete(file_.c_str(), 1, "nas;n;;;"), safewrite::CHANGED);
     ExpectNothingBeside();
 }
@@ -180,7 +180,7 @@ TEST_F(Refusal, AChangeOfTheSameSizeWithinTheSameSecond)
         utimensat(AT_FDCWD, file_.c_str(), times, 0);
     });
     EXPECT_EQ(why, safewrite::CHANGED);
-    EXPECT_EQ(Contents(file_), other);
+    EXPECT_EQ(ReadFile(file_), other);
     ExpectNothingBeside();
 }
 
@@ -192,18 +192,18 @@ TEST_F(Refusal, AChangeOfAnotherSize)
         close(fd);
     });
     EXPECT_EQ(why, safewrite::CHANGED);
-    EXPECT_EQ(Contents(file_), std::string(kBefore) + "z;z;z;z\n");
+    EXPECT_EQ(ReadFile(file_), std::string(kBefore) + "z;z;z;z\n");
     ExpectNothingBeside();
 }
 
 TEST_F(Refusal, AFileReplacedMeanwhile)
 {
     const std::string why = EditWeb([&] {
-        Put(dir_ / "other", kBefore);
+        Overwrite(dir_ / "other", kBefore);
         rename((dir_ / "other").c_str(), file_.c_str());
     });
     EXPECT_EQ(why, safewrite::CHANGED);
-    EXPECT_EQ(Contents(file_), kBefore);
+    EXPECT_EQ(ReadFile(file_), kBefore);
     ExpectNothingBeside();
 }
 
@@ -211,7 +211,7 @@ TEST_F(Refusal, AHardLink)
 {
     ASSERT_EQ(link(file_.c_str(), (dir_ / "second").c_str()), 0);
     EXPECT_EQ(EditWeb(), "Not saved: the file has other hard links");
-    EXPECT_EQ(Contents(file_), kBefore);
+    EXPECT_EQ(ReadFile(file_), kBefore);
     struct stat st;
     ASSERT_EQ(stat(file_.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 2u) << "still the one file under both names";
@@ -226,7 +226,7 @@ TEST_F(Refusal, AFolderThatTakesNoNewFile)
         return EditWeb() == "Not saved: its folder takes no new file: Permission denied";
     });
     chmod(dir_.path().c_str(), 0755);
-    EXPECT_EQ(Contents(file_), kBefore);
+    EXPECT_EQ(ReadFile(file_), kBefore);
     ExpectNothingBeside();
 }
 
@@ -243,7 +243,7 @@ TEST_F(Refusal, AFileTheUserMayNotWrite)
         return edited == "Not saved: Permission denied" && deleted == edited && added == edited;
     });
     chmod(dir_.path().c_str(), 0755);
-    EXPECT_EQ(Contents(file_), kBefore);
+    EXPECT_EQ(ReadFile(file_), kBefore);
     ExpectNothingBeside();
 }
 
@@ -254,7 +254,7 @@ TEST(Replace, ReplacesTheFileALinkLeadsTo)
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir / "links").c_str(), 0755), 0);
-    Put(dir / "real/hosts", "web;gw;22;ops\n", 0640);
+    Overwrite(dir / "real/hosts", "web;gw;22;ops\n", 0640);
     ASSERT_EQ(symlink("../real/hosts", (dir / "links/hosts").c_str()), 0);
     const std::string link = dir / "links/hosts";
     const std::optional<Read> web = Find(link, "web");
@@ -264,7 +264,7 @@ TEST(Replace, ReplacesTheFileALinkLeadsTo)
     char target[256] = {};
     ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "../real/hosts");
-    EXPECT_EQ(Contents(dir / "real/hosts"), "new;new.example;2200;me\n");
+    EXPECT_EQ(ReadFile(dir / "real/hosts"), "new;new.example;2200;me\n");
     struct stat st;
     ASSERT_EQ(stat((dir / "real/hosts").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -315,7 +315,7 @@ TEST(Attributes, AnAclAndOtherAttributesStay)
 {
     TempDir dir;
     const std::string file = dir / "hosts";
-    Put(file, "web;gw;22;ops\nnas;n;;;\n", 0600);
+    Overwrite(file, "web;gw;22;ops\nnas;n;;;\n", 0600);
     if (setxattr(file.c_str(), "system.posix_acl_access", kReviewAcl.data(), kReviewAcl.size(), 0) != 0)
         GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
     ASSERT_EQ(setxattr(file.c_str(), "user.review", "pending", 7, 0), 0) << std::strerror(errno);
@@ -325,7 +325,7 @@ TEST(Attributes, AnAclAndOtherAttributesStay)
 
     EXPECT_EQ(hoststore::Replace(file.c_str(), 0, "web;gw;22;ops", kNew), "");
     EXPECT_EQ(hoststore::Delete(file.c_str(), 1, "nas;n;;;"), "");
-    EXPECT_EQ(Contents(file), "new;new.example;2200;me\n");
+    EXPECT_EQ(ReadFile(file), "new;new.example;2200;me\n");
     EXPECT_EQ(Attribute(file, "system.posix_acl_access"), kReviewAcl);
     EXPECT_EQ(Attribute(file, "user.review"), "pending");
     ASSERT_EQ(stat(file.c_str(), &st), 0);
@@ -341,13 +341,13 @@ TEST(Attributes, NoAclFromTheFolderWhereTheFileHadNone)
     const std::string folderAcl = Acl({{kUserObj, 7, kNoId}, {kUser, 6, 1234}, {kGroupObj, 0, kNoId},
                                        {kMask, 6, kNoId}, {kOther, 0, kNoId}});
     const std::string file = dir / "hosts";
-    Put(file, "web;gw;22;ops\n", 0600);
+    Overwrite(file, "web;gw;22;ops\n", 0600);
     if (setxattr(dir.path().c_str(), "system.posix_acl_default", folderAcl.data(), folderAcl.size(), 0) != 0)
         GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
     ASSERT_EQ(Attribute(file, "system.posix_acl_access"), std::nullopt);
 
     EXPECT_EQ(hoststore::Replace(file.c_str(), 0, "web;gw;22;ops", kNew), "");
-    EXPECT_EQ(Contents(file), "new;new.example;2200;me\n");
+    EXPECT_EQ(ReadFile(file), "new;new.example;2200;me\n");
     EXPECT_EQ(Attribute(file, "system.posix_acl_access"), std::nullopt);
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
@@ -363,7 +363,7 @@ TEST(Attributes, OneThatCannotBeCopiedRefuses)
     TempDir dir;
     const std::string file = dir / "hosts";
     const std::string before = "web;gw;22;ops\n";
-    Put(file, before, 0666);
+    Overwrite(file, before, 0666);
     if (setxattr(file.c_str(), "security.gatewrangler-test", "x", 1, 0) != 0)
         GTEST_SKIP() << "no security attributes here: " << std::strerror(errno);
     testfiles::AsUnprivileged(dir.path(), 0777, [&] {
@@ -372,7 +372,7 @@ TEST(Attributes, OneThatCannotBeCopiedRefuses)
         return why == "Not saved: its attributes cannot be copied: Operation not permitted";
     });
     chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(Contents(file), before);
+    EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(Attribute(file, "security.gatewrangler-test"), "x");
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"hosts"});
 }
@@ -384,10 +384,10 @@ TEST(Replace, KeepsTheOwnerAndTheGroup)
         GTEST_SKIP() << "needs root to give the file away";
     TempDir dir;
     const std::string file = dir / "hosts";
-    Put(file, "web;gw;22;ops\n", 0640);
+    Overwrite(file, "web;gw;22;ops\n", 0640);
     ASSERT_EQ(chown(file.c_str(), 1234, 5678), 0);
     EXPECT_EQ(hoststore::Replace(file.c_str(), 0, "web;gw;22;ops", kNew), "");
-    EXPECT_EQ(Contents(file), "new;new.example;2200;me\n");
+    EXPECT_EQ(ReadFile(file), "new;new.example;2200;me\n");
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 1234u);
@@ -402,12 +402,12 @@ TEST(Replace, AFailedWriteLeavesTheFileAsItWas)
     TempDir dir;
     const std::string file = dir / "hosts";
     const std::string before = "web;gw;22;ops\n";
-    Put(file, before);
+    Overwrite(file, before);
     WithFileSizeLimit(before.size() + 4, [&] {
         return safewrite::Replace(file.c_str(), [](const std::string& old, std::string&) { return old + old; }) ==
                "Not saved: File too large";
     });
-    EXPECT_EQ(Contents(file), before);
+    EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"hosts"});
 }
 
@@ -419,7 +419,7 @@ TEST_P(SignalDuringSave, LeavesNoNewFileBehind)
 {
     TempDir dir;
     const std::string file = dir / "hosts";
-    Put(file, "web;gw;22;ops\n");
+    Overwrite(file, "web;gw;22;ops\n");
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     const int sig = GetParam();
@@ -434,7 +434,7 @@ TEST_P(SignalDuringSave, LeavesNoNewFileBehind)
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the signal ended the program once the save was over";
     EXPECT_EQ(WTERMSIG(status), GetParam());
-    EXPECT_EQ(Contents(file), "web;gw;22;ops\nnas;n;;;\n");
+    EXPECT_EQ(ReadFile(file), "web;gw;22;ops\nnas;n;;;\n");
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"hosts"});
 }
 
@@ -447,7 +447,7 @@ TEST(Lock, ASaveWaitsForTheLockAndKeepsWhatTheHolderWrote)
 {
     TempDir dir;
     const std::string file = dir / "hosts";
-    Put(file, "web;gw;22;ops\n");
+    Overwrite(file, "web;gw;22;ops\n");
     const std::optional<Read> web = Find(file, "web");
     ASSERT_TRUE(web);
 
@@ -463,7 +463,7 @@ TEST(Lock, ASaveWaitsForTheLockAndKeepsWhatTheHolderWrote)
     });
     EXPECT_EQ(hoststore::Replace(file.c_str(), web->line, web->bytes, kNew), "");
     other.join();
-    EXPECT_EQ(Contents(file), "new;new.example;2200;me\nz;z;z;z\n");
+    EXPECT_EQ(ReadFile(file), "new;new.example;2200;me\nz;z;z;z\n");
 
     // The append waits for the same lock.
     const int again = open(file.c_str(), O_RDWR | O_APPEND);
@@ -477,7 +477,7 @@ TEST(Lock, ASaveWaitsForTheLockAndKeepsWhatTheHolderWrote)
     });
     EXPECT_EQ(hoststore::Save(file.c_str(), t_host{"a", "a.example", "", ""}), "");
     second.join();
-    EXPECT_EQ(Contents(file), "new;new.example;2200;me\nz;z;z;z\ny;y;y;y\na;a.example;;;\n");
+    EXPECT_EQ(ReadFile(file), "new;new.example;2200;me\nz;z;z;z\ny;y;y;y\na;a.example;;;\n");
 }
 
 TEST(Lock, AHolderThatNeverLetsGoIsNamed)
@@ -485,13 +485,13 @@ TEST(Lock, AHolderThatNeverLetsGoIsNamed)
     ShortLockWait wait(200);
     TempDir dir;
     const std::string file = dir / "hosts";
-    Put(file, "web;gw;22;ops\n");
+    Overwrite(file, "web;gw;22;ops\n");
     const int holder = open(file.c_str(), O_RDONLY);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     EXPECT_EQ(hoststore::Delete(file.c_str(), 0, "web;gw;22;ops"),
               "Not saved: the file is locked by another program");
     close(holder);
-    EXPECT_EQ(Contents(file), "web;gw;22;ops\n");
+    EXPECT_EQ(ReadFile(file), "web;gw;22;ops\n");
 }
 
 // A file that does not exist yet is made when asked, with the mode asked for.
@@ -505,7 +505,7 @@ TEST(Replace, MakesAMissingFileWhenAsked)
     const safewrite::t_own own{0600};
     EXPECT_EQ(safewrite::Replace(file.c_str(), add, &own), "");
     EXPECT_EQ(safewrite::Replace(file.c_str(), add, &own), "");
-    EXPECT_EQ(Contents(file), "one\none\n");
+    EXPECT_EQ(ReadFile(file), "one\none\n");
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
