@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(crlf.size() == lf.size(), "CR LF: " + std::to_string(crlf.size()) +
                                                  " hosts, LF: " + std::to_string(lf.size()));
         for (std::size_t i = 0; i < lf.size(); ++i)
-            FUZZ_CHECK(Same(crlf[i], lf[i]), "CR LF host " + Show(crlf[i]) + " vs " + Show(lf[i]));
+            FUZZ_CHECK(crlf[i] == lf[i], "CR LF host " + Show(crlf[i]) + " vs " + Show(lf[i]));
     }
     return 0;
 }

@@ -13,13 +13,9 @@
 #include "config.h"
 #include "hoststore.h"
 #include "memfile.h"
+#include "testfiles.h"
 
 namespace {
-
-bool Same(const t_host& a, const t_host& b)
-{
-    return a.name == b.name && a.host == b.host && a.port == b.port && a.user == b.user;
-}
 
 std::string Show(const t_host& h)
 {
@@ -95,31 +91,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     // Prepared once is prepared.
     t_host again = host;
-    FUZZ_CHECK(hoststore::Prepare(again).empty() && Same(again, host), Show(host));
+    FUZZ_CHECK(hoststore::Prepare(again).empty() && again == host, Show(host));
 
     const std::string line = hoststore::Line(host);
     FUZZ_CHECK(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1,
                "line of " + Show(host));
-    FUZZ_CHECK(line.size() - 1 <= Config::MAX_LINE, "stored a line the reader skips");
+    FUZZ_CHECK(line.size() - 1 <= linereader::MAX_LINE, "stored a line the reader skips");
 
     // The stored line alone is the host.
     MemFile alone(line);
     const std::vector<t_host> one = ReadHosts(alone.Path());
-    FUZZ_CHECK(one.size() == 1 && Same(one[0], host),
+    FUZZ_CHECK(one.size() == 1 && one[0] == host,
                "stored " + Show(host) + " as [" + line + "], read " +
                    (one.empty() ? std::string("nothing") : Show(one[0])));
 
-    // Appended to the file, after an LF when the file lacks one at its end.
-    const bool needLf = !before.empty() && before.back() != '\n';
-    FUZZ_CHECK(after == before + (needLf ? "\n" : "") + line, "the file after Save");
+    // Appended to the file, ending as its last line end does (CR LF or LF),
+    // after a line end of the same kind when its last line has none; a
+    // last CR is a CR LF without its LF.
+    std::string expected = before, end = "\n";
+    if (!before.empty()) {
+        const std::size_t lf = before.rfind('\n');
+        const bool crlf = before.back() == '\r' || (lf != std::string::npos && lf > 0 && before[lf - 1] == '\r');
+        if (before.back() == '\r')
+            expected += "\n";
+        else if (before.back() != '\n')
+            expected += crlf ? "\r\n" : "\n";
+        if (crlf)
+            end = "\r\n";
+    }
+    expected += line.substr(0, line.size() - 1) + end;
+    FUZZ_CHECK(after == expected, "the file after Save");
     const std::vector<t_host> now = ReadHosts(file.Path());
     if (old.size() < Config::MAX_HOSTS) {
         FUZZ_CHECK(now.size() == old.size() + 1, std::to_string(old.size()) + " hosts before, " +
                                                      std::to_string(now.size()) + " after");
         for (std::size_t i = 0; i < old.size(); ++i)
-            FUZZ_CHECK(Same(now[i], old[i]), "host " + std::to_string(i) + " changed: " +
+            FUZZ_CHECK(now[i] == old[i], "host " + std::to_string(i) + " changed: " +
                                                  Show(old[i]) + " -> " + Show(now[i]));
-        FUZZ_CHECK(Same(now.back(), host), "the new host read as " + Show(now.back()));
+        FUZZ_CHECK(now.back() == host, "the new host read as " + Show(now.back()));
     }
     return 0;
 }

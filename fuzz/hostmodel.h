@@ -13,12 +13,8 @@
 
 #include "config.h"
 #include "memfile.h"
+#include "testfiles.h"
 #include "text.h"
-
-inline bool Same(const t_host& a, const t_host& b)
-{
-    return a.name == b.name && a.host == b.host && a.port == b.port && a.user == b.user;
-}
 
 inline std::string Show(const t_host& h)
 {
@@ -130,7 +126,7 @@ inline void CheckConfig(Config& config, const std::vector<t_host>& model,
                std::to_string(hosts.size()) + " hosts read, " + std::to_string(model.size()) +
                    " in the file");
     for (std::size_t i = 0; i < hosts.size(); ++i)
-        FUZZ_CHECK(Same(hosts[i], model[i]),
+        FUZZ_CHECK((hosts[i] == model[i]),
                    "host " + std::to_string(i) + ": " + Show(hosts[i]) + " vs " + Show(model[i]));
 
     // The menu lines: "name  ->  user@host:port" as the screen shows it,

@@ -4,6 +4,7 @@
 
 #include "gatewrangler.h"
 #include "hoststore.h"
+#include "safewrite.h"
 #include "text.h"
 
 namespace {
@@ -73,16 +74,26 @@ void AddHostDialog::GenerateForm()
     }
 }
 
-bool AddHostDialog::Fits(const t_host& host)
+std::string AddHostDialog::Misfit(const t_host& host)
 {
+    static const char* const kNames[] = {"name", "host", "port", "user"};
     const std::string* values[] = {&host.name, &host.host, &host.port, &host.user};
     for (int i = 0; i < 4; ++i) {
-        const std::string& value = *values[i];
-        if (text::Visible(value) != value || value.find('\t') != std::string::npos ||
-            text::Width(value) > kWidths[i])
-            return false;
+        const std::string_view value = *values[i];
+        for (std::size_t pos = 0; pos < value.size();) {
+            const text::t_char c = text::Next(value.substr(pos));
+            const unsigned char byte = static_cast<unsigned char>(value[pos]);
+            if (byte == '\t')
+                return std::string("its ") + kNames[i] + " holds a tab";
+            if (!c.printable)
+                return std::string("its ") + kNames[i] +
+                       (byte < 0x20 || byte == 0x7f ? " holds a control character" : " holds bytes that are not UTF-8");
+            pos += c.length;
+        }
+        if (text::Width(value) > kWidths[i])
+            return std::string("its ") + kNames[i] + " is wider than " + std::to_string(kWidths[i]) + " columns";
     }
-    return true;
+    return std::string();
 }
 
 void AddHostDialog::Edit(const t_host& host, std::size_t line, const std::string& old)
@@ -135,22 +146,12 @@ void AddHostDialog::CalcualteBounds()
 int AddHostDialog::Loop()
 {
     ShowWindow();
-    for (;;) {
-        if (frame.Leaving())
-            return 0;
-        if (frame.SizeChanged())
-            Resize();
-        const keys::t_key key = frame.ReadKey();
-        if (key.kind == keys::t_key::NONE) // the read timed out: no key
-            continue;
+    keys::t_key key;
+    keys::Action action;
+    while (frame.NextKey(keys::Dialog::ADD_HOST, [this] { Resize(); }, key, action)) {
         status = ready;
-        const keys::Action action = keys::Lookup(keys::Dialog::ADD_HOST, key);
-        if (action == keys::Action::CANCEL) {
-            frame.ShowLastStatus("Quiting...");
-            return 0;
-        }
-        if (action == keys::Action::REDRAW)
-            frame.Redraw();
+        if (action == keys::Action::CANCEL)
+            return frame.Quit();
         if (posted) {
             switch (action) {
             case keys::Action::SAVE:
@@ -175,10 +176,11 @@ int AddHostDialog::Loop()
                     form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
                 break;
             }
-            Remember();
+            KeepFieldEdits();
         }
         ShowWindow();
     }
+    return 0;
 }
 
 void AddHostDialog::Drive(int request)
@@ -214,10 +216,11 @@ void AddHostDialog::ToTextEnd()
 bool AddHostDialog::Save()
 {
     t_host host{FieldText(fields[0]), FieldText(fields[1]), FieldText(fields[2]), FieldText(fields[3])};
-    const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host)
+    const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host, &stored)
                                     : hoststore::Save(filename, host);
     if (!why.empty()) {
-        status = why;
+        // Here r is typed: the file is read again from the menu.
+        status = why == safewrite::CHANGED ? "File changed; Esc, then r reads it again" : why;
         return false;
     }
     outcome = !editing && listFull ? "Saved; list full" : "Saved";
@@ -228,7 +231,7 @@ bool AddHostDialog::Save()
 // The form keeps a field's edits in the field's window until asked; they
 // are taken into the field after every key, while that window is whole,
 // so that a resize or Enter finds them there.
-void AddHostDialog::Remember()
+void AddHostDialog::KeepFieldEdits()
 {
     // After a resize the windows may be clipped already: nothing to learn.
     if (frame.SizeChanged())

@@ -29,10 +29,12 @@ public:
     int ShowDialog();
     // What the next host menu says about it, if anything.
     const std::string& Outcome() const { return outcome; }
+    // After an edit was stored: the line as it is now, without its LF.
+    const std::string& Stored() const { return stored; }
 
-    // Whether the form can show the host's fields as they are, so that
-    // storing them again loses nothing.
-    static bool Fits(const t_host& host);
+    // Why the form cannot show the host's fields as they are, so that
+    // storing them again would change them, or "" when it can.
+    static std::string Misfit(const t_host& host);
 
 private:
     void ShowWindow();
@@ -49,7 +51,7 @@ private:
     void Drive(int request);
     void MoveToField(int request);
     void ToTextEnd();
-    void Remember();
+    void KeepFieldEdits();
 
     const char* filename;
     DialogFrame frame;
@@ -65,6 +67,7 @@ private:
     std::string ready;   // the status label of every drawing pass
     std::string status;  // what the status label says in the next drawing pass
     std::string outcome;
+    std::string stored;
 };
 
 #endif

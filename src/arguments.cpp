@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text.h"
+
 namespace arguments {
 
 const char* const USAGE =
@@ -16,6 +18,12 @@ const char* const USAGE =
     "  --ssh-config=FILE   also list the hosts of FILE alone, as ssh -F FILE reads it\n"
     "  --recent            start with the most recently connected hosts first\n"
     "  --no-history        neither read nor write the history of connections\n"
+    "  --list              print the hosts the menu would show, one a line, and exit:\n"
+    "                      number, name, user, host, port and FILE:LINE, tab-separated\n"
+    "  --filter WORDS      only the hosts whose line holds every word of WORDS, as the\n"
+    "                      find line keeps them; without --list, open the menu with\n"
+    "                      the find line holding WORDS\n"
+    "  --no-title          leave the terminal's title alone while a session runs\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "  --                  the end of the options\n";
@@ -52,6 +60,30 @@ t_arguments Parse(int argc, const char* const* argv)
             a.recent = true;
         } else if (arg == "--no-history") {
             a.history = false;
+        } else if (arg == "--list") {
+            a.list = true;
+        } else if (arg == "--no-title") {
+            a.title = false;
+        } else if (arg == "--filter" || arg.compare(0, 9, "--filter=") == 0) {
+            // The words are one argument, whatever it begins with, as
+            // getopt takes an option's required argument.
+            if (arg != "--filter") {
+                a.filter = arg.substr(9);
+            } else if (i + 1 < argc) {
+                a.filter = argv[++i];
+            } else {
+                a.outcome = t_arguments::USAGE;
+                a.error = "--filter needs words";
+                return a;
+            }
+            // They stand in the find line as if typed, and only printable
+            // characters can be typed there.
+            if (text::Visible(a.filter) != a.filter) {
+                a.outcome = t_arguments::USAGE;
+                a.error = "--filter takes printable text";
+                return a;
+            }
+            a.filtering = true;
         } else {
             a.outcome = t_arguments::USAGE;
             a.error = "unknown option " + arg;

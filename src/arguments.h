@@ -13,6 +13,10 @@ struct t_arguments {
     std::string sshConfigFile;      // FILE, or "" for the user's and the system's
     bool recent = false;            // --recent
     bool history = true;            // --no-history turns it off
+    bool list = false;              // --list: the hosts on standard output, no menu
+    bool filtering = false;         // --filter WORDS or --filter=WORDS
+    std::string filter;             // WORDS: the find line's text
+    bool title = true;              // --no-title turns the terminal's title off
     std::vector<std::string> paths; // host file, user host file, help file
 };
 

@@ -78,7 +78,7 @@ void AppendWords(std::vector<std::string>& cmd, std::string_view field)
 
 } // namespace
 
-Config::Config() : filename(nullptr), leftOut(0) {}
+Config::Config() : filename(nullptr), leftOut(0), groups(1), currentGroup(0) {}
 
 Config::~Config()
 {
@@ -109,6 +109,8 @@ void Config::ReadConfig(Source source)
     t_file& file = files.back();
     file.path = filename ? filename : "";
     file.source = source;
+    // Each file starts outside any group.
+    currentGroup = 0;
     linereader::t_source seen;
     // The file's bytes stay where they are read; the hosts point into them.
     const linereader::t_read read = linereader::ReadAll(filename, linereader::MAX_FILE_BYTES, file.text, file.size, &seen);
@@ -162,9 +164,47 @@ void Config::TakeLine(const char* line, std::size_t kept, std::size_t length, st
     // A NUL byte ends the line at that point.
     if (const void* nul = std::memchr(line, '\0', length))
         length = static_cast<const char*>(nul) - line;
-    if (length == 0 || line[0] == '#')
+    if (length == 0)
         return;
+    if (line[0] == '#') {
+        std::string_view name;
+        if (Heading(std::string_view(line, length), name))
+            currentGroup = GroupId(name);
+        return;
+    }
     SplitLine(std::string_view(line, length), whole, number);
+}
+
+bool Config::Heading(std::string_view line, std::string_view& name)
+{
+    // "## " and then the name; "###" and "##name" are plain comments.
+    if (line.size() < 3 || line.compare(0, 3, "## ") != 0)
+        return false;
+    name = line.substr(3);
+    const std::size_t first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        name = std::string_view();
+        return true;
+    }
+    name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    return true;
+}
+
+std::uint16_t Config::GroupId(std::string_view name)
+{
+    // A heading without a name ends the group above it.
+    if (name.empty())
+        return 0;
+    const auto it = groupIds.find(std::string(name));
+    if (it != groupIds.end())
+        return it->second;
+    // So many groups are past what anyone reads: the rest are none.
+    if (groups.size() > UINT16_MAX)
+        return 0;
+    const std::uint16_t id = static_cast<std::uint16_t>(groups.size());
+    groups.emplace_back(name);
+    groupIds.emplace(groups.back(), id);
+    return id;
 }
 
 // line is what counts of the line; whole is its length with what follows.
@@ -218,7 +258,8 @@ void Config::Store(std::size_t at, std::size_t whole, const std::string_view val
         ++leftOut;
         return;
     }
-    t_stored h{static_cast<std::uint32_t>(at), number, {}, 0, static_cast<std::uint8_t>(files.size() - 1), plain};
+    t_stored h{static_cast<std::uint32_t>(at), number, {}, 0, static_cast<std::uint8_t>(files.size() - 1), plain,
+               currentGroup};
     std::size_t joined = 3;
     for (int f = 0; f < 4; ++f) {
         h.size[f] = static_cast<std::uint8_t>(values[f].size());
@@ -270,6 +311,7 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
                              const std::string& configFile)
 {
     hosts.reserve(MAX_HOSTS);
+    currentGroup = 0;
     const std::string path = configFiles.empty() ? std::string() : configFiles.front().path;
     files.emplace_back();
     t_file& file = files.back();
@@ -285,6 +327,7 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
     const std::size_t room = MAX_HOSTS - std::min(MAX_HOSTS, hosts.size());
     file.pathOf.reserve(room);
     file.fields.reserve(room);
+    std::string_view group;
     const std::size_t listed = sshconfig::ForEachEntry(
         configFiles, room,
         [&](const sshconfig::t_view& e) {
@@ -296,6 +339,11 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
                 values[f] = values[f].substr(0, MAX_FIELD);
                 at[f] = values[f].empty() ? "" : values[f].data();
                 plain = plain && Printable(values[f]);
+            }
+            // The entries of one group come one after another, as a rule.
+            if (e.group != group) {
+                group = e.group;
+                currentGroup = GroupId(group);
             }
             Store(file.fields.size(), values[0].size() + values[1].size() + values[2].size() + values[3].size() + 3,
                   values, static_cast<std::uint32_t>(e.line), plain);
@@ -467,6 +515,16 @@ const std::vector<sshconfig::t_file>& Config::SshConfigFilesOf(int index) const
 
 std::string Config::Refusal(int index) const
 {
+    return Refused(index, false);
+}
+
+std::string Config::BriefRefusal(int index) const
+{
+    return Refused(index, true);
+}
+
+std::string Config::Refused(int index, bool brief) const
+{
     const t_stored& h = Stored(index);
     const t_file& file = files.at(h.file);
     if (file.trusted)
@@ -477,20 +535,26 @@ std::string Config::Refusal(int index) const
         words.clear();
         AppendWords(words, FieldOf(h, field));
         for (const std::string& word : words) {
-            if (word[0] == '-')
-                return "ssh not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
-                       " would be an option of ssh, and that file may be changed by others.";
+            if (word[0] != '-')
+                continue;
+            if (brief)
+                return "an option from a file others can change";
+            return "ssh not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
+                   " would be an option of ssh, and that file may be changed by others.";
         }
     }
     // Every word after the destination is the command ssh runs there.
     for (Field field : {HOST, PORT, USER}) {
         words.clear();
         AppendWords(words, FieldOf(h, field));
-        if (words.size() > 1)
-            return std::string("ssh not started: the ") + kFieldNames[field] + " field \"" +
-                   text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
-                   " holds more than one word, which ssh would run as a command on the host, and that file"
-                   " may be changed by others.";
+        if (words.size() <= 1)
+            continue;
+        if (brief)
+            return std::string("a ") + kFieldNames[field] + " of several words from a file others can change";
+        return std::string("ssh not started: the ") + kFieldNames[field] + " field \"" +
+               text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
+               " holds more than one word, which ssh would run as a command on the host, and that file"
+               " may be changed by others.";
     }
     return std::string();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "linereader.h"
@@ -58,6 +59,15 @@ public:
     std::size_t LeftOut() const { return leftOut; }
     // Why a file named to be read could not be, in the order read.
     const std::vector<std::string>& Problems() const { return problems; }
+
+    // Groups: a line "## NAME" of a file starts one, and the hosts below it
+    // belong to it, up to the next such line or the file's end. A group of
+    // one name is one group wherever it stands. 0 is no group.
+    std::uint16_t GroupOf(int index) const { return Stored(index).group; }
+    const std::string& GroupName(std::uint16_t group) const { return groups.at(group); }
+    std::size_t GroupCount() const { return groups.size(); }
+    // The name of the group that a heading line starts, if line is one.
+    static bool Heading(std::string_view line, std::string_view& name);
     t_host Host(int index) const;
     Source SourceOf(int index) const;
     // The path of the file the host was read from: for the client
@@ -76,6 +86,8 @@ public:
     // from a file that others can change, a word that would reach it as an
     // option, or a field of several words, which it would run as a command.
     std::string Refusal(int index) const;
+    // The same in a few words, for a status label.
+    std::string BriefRefusal(int index) const;
 
 private:
     struct t_file {
@@ -113,12 +125,14 @@ private:
         std::uint8_t rest;    // bytes after the fields
         std::uint8_t file;    // index into files
         bool plain;           // printable ASCII only: shown as it is
+        std::uint16_t group;  // index into groups; 0 for none
     };
     // A field of the client configuration is cut to what a stored one holds.
     static constexpr std::size_t MAX_FIELD = 255;
     enum Field { NAME, HOST, PORT, USER };
 
     void ReadConfig(Source source);
+    std::string Refused(int index, bool brief) const;
     void TakeLine(const char* line, std::size_t kept, std::size_t length, std::uint32_t number);
     bool SplitLine(std::string_view line, std::size_t whole, std::uint32_t number);
     char* MenuLine(const t_stored& h, std::string& scratch) const;
@@ -142,6 +156,10 @@ private:
     std::vector<std::string_view> fields; // of the line being read, kept for its room
     std::size_t leftOut;
     std::vector<std::string> problems;
+    std::vector<std::string> groups;                          // by id; [0] is no group
+    std::unordered_map<std::string, std::uint16_t> groupIds; // by name
+    std::uint16_t currentGroup;                               // of the lines being read
+    std::uint16_t GroupId(std::string_view name);
 };
 
 #endif

@@ -40,25 +40,15 @@ void DetailsDialog::CalcualteBounds()
 int DetailsDialog::Loop()
 {
     ShowWindow();
-    for (;;) {
-        if (frame.Leaving())
-            return 0;
-        if (frame.SizeChanged())
-            Resize();
-        const keys::t_key key = frame.ReadKey();
-        if (key.kind == keys::t_key::NONE) // the read timed out: no key
-            continue;
-        const keys::Action action = keys::Lookup(keys::Dialog::DETAILS, key);
-        if (action == keys::Action::QUIT) {
-            frame.ShowLastStatus("Quiting...");
-            return 0;
-        }
-        if (action == keys::Action::REDRAW)
-            frame.Redraw();
-        else
-            Scroll(action);
+    keys::t_key key;
+    keys::Action action;
+    while (frame.NextKey(keys::Dialog::DETAILS, [this] { Resize(); }, key, action)) {
+        if (action == keys::Action::QUIT)
+            return frame.Quit();
+        Scroll(action);
         ShowWindow();
     }
+    return 0;
 }
 
 void DetailsDialog::Scroll(keys::Action action)

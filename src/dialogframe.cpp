@@ -177,6 +177,21 @@ void DialogFrame::Refresh()
     doupdate();
 }
 
+int DialogFrame::MenuRequest(keys::Action action)
+{
+    static const struct {
+        keys::Action action;
+        int request;
+    } kMoves[] = {{keys::Action::UP, REQ_UP_ITEM},        {keys::Action::DOWN, REQ_DOWN_ITEM},
+                  {keys::Action::PAGE_UP, REQ_SCR_UPAGE}, {keys::Action::PAGE_DOWN, REQ_SCR_DPAGE},
+                  {keys::Action::FIRST, REQ_FIRST_ITEM},  {keys::Action::LAST, REQ_LAST_ITEM}};
+    for (const auto& move : kMoves) {
+        if (move.action == action)
+            return move.request;
+    }
+    return 0;
+}
+
 void DialogFrame::Redraw()
 {
     clearok(curscr, TRUE);
@@ -225,6 +240,30 @@ keys::t_key DialogFrame::ReadKey()
         }
     }
     return key;
+}
+
+bool DialogFrame::NextKey(keys::Dialog dialog, const std::function<void()>& resize, keys::t_key& key,
+                          keys::Action& action)
+{
+    for (;;) {
+        if (Leaving())
+            return false;
+        if (SizeChanged())
+            resize();
+        key = ReadKey();
+        if (key.kind == keys::t_key::NONE) // the read timed out: no key
+            continue;
+        action = keys::Lookup(dialog, key);
+        if (action == keys::Action::REDRAW)
+            Redraw();
+        return true;
+    }
+}
+
+int DialogFrame::Quit()
+{
+    ShowLastStatus("Quiting...");
+    return 0;
 }
 
 bool DialogFrame::Leaving() const

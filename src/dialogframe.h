@@ -2,7 +2,9 @@
 #define DIALOGFRAME_H
 
 #include <curses.h>
+#include <menu.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,20 @@ public:
     void Redraw();
     // A status text drawn just before the dialog leaves must reach the terminal.
     void ShowLastStatus(const char* msg);
+
+    // The menu library's request for a key that moves in a list, or 0: the
+    // one table for every dialog with a menu.
+    static int MenuRequest(keys::Action action);
+
+    // The next key of a dialog's loop and its action in dialog: read
+    // timeouts are waited through, a change of the terminal's size is
+    // answered with resize first, and Ctrl-L makes the next refresh repaint
+    // all. False when the dialog is to close at once (see Leaving).
+    bool NextKey(keys::Dialog dialog, const std::function<void()>& resize, keys::t_key& key,
+                 keys::Action& action);
+    // The status a dialog leaves with by its closing key, drawn; then 0,
+    // what its loop returns.
+    int Quit();
 
     // One key, or none when the read timed out. Esc with a key at once is
     // one Alt-key. A terminal that has gone, or a signal that ends the

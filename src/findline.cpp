@@ -7,8 +7,9 @@
 #include "hostfilter.h"
 #include "text.h"
 
-FindLine::FindLine(char** lines, int size)
-    : lines(lines), size(size), open(false), from(nullptr), fromSize(0)
+FindLine::FindLine(char** lines, int size, const t_groups* groups)
+    : lines(lines), size(size), groups(groups && groups->Any() ? groups : nullptr), open(false), from(nullptr),
+      fromSize(0)
 {
 }
 
@@ -55,6 +56,11 @@ void FindLine::Lower()
         const std::size_t at = lowered.size();
         starts.push_back(static_cast<std::uint32_t>(at));
         HostFilter::AppendLowered(lowered, lines[i]);
+        // After a byte that no word holds, so that no word spans the two.
+        if (groups && groups->of[static_cast<std::size_t>(i)] != 0) {
+            lowered += '\x1f';
+            HostFilter::AppendLowered(lowered, groups->names[groups->of[static_cast<std::size_t>(i)]]);
+        }
         masks.push_back(HostFilter::Mask(std::string_view(lowered).substr(at)));
     }
     starts.push_back(static_cast<std::uint32_t>(lowered.size()));

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "menustate.h"
+
 class HostFilter;
 
 // The find line of the host menu: what is typed and which hosts it leaves.
@@ -14,7 +16,7 @@ class FindLine {
 public:
     // lines: the menu line of every host, by host index; they must outlive
     // the find line.
-    FindLine(char** lines, int size);
+    FindLine(char** lines, int size, const t_groups* groups = nullptr);
 
     bool IsOpen() const { return open; }
     void Open(const std::string& text = std::string());
@@ -38,6 +40,7 @@ private:
 
     char** lines;
     int size;
+    const t_groups* groups; // a host's group name is found as its line is
     bool open;
     std::string text;
     // Every line in lower case, one after another, made once the find line

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -22,6 +23,8 @@
 #include "history.h"
 #include "hostmenu.h"
 #include "hoststore.h"
+#include "listing.h"
+#include "marks.h"
 #include "process.h"
 #include "session.h"
 #include "signals.h"
@@ -66,6 +69,32 @@ void Gatewrangler::SetRecentFirst(bool recent)
     state.recentFirst = recent;
 }
 
+void Gatewrangler::SetFind(const std::string& words)
+{
+    state.finding = true;
+    state.findText = words;
+}
+
+bool Gatewrangler::ReadHosts(Config& hosts) const
+{
+    hosts.Initialize(hostfile);
+    if (userHostFile[0] != '\0')
+        hosts.AppendList(userHostFile);
+    const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
+    if (sshConfig)
+        hosts.AppendSshConfig(sshFiles, sshConfigFile);
+    return listFull;
+}
+
+std::vector<int> Gatewrangler::FirstOrder(const Config& hosts) const
+{
+    if (state.recentFirst)
+        return RecentOrder(hosts);
+    std::vector<int> order(static_cast<std::size_t>(hosts.Count()));
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
+
 namespace {
 
 void ReleaseLines(char** list, int size)
@@ -83,12 +112,7 @@ void Gatewrangler::Run()
         bool leave = false;
         {
             Config hosts;
-            hosts.Initialize(hostfile);
-            if (userHostFile[0] != '\0')
-                hosts.AppendList(userHostFile);
-            const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
-            if (sshConfig)
-                hosts.AppendSshConfig(sshFiles, sshConfigFile);
+            const bool listFull = ReadHosts(hosts);
             // Said in place of the first label, unless something else is to be:
             // a file that cannot be read (a typo in a path, as a rule), then
             // what a full list leaves out.
@@ -99,11 +123,12 @@ void Gatewrangler::Run()
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
-            state.marks = MarkedHosts(hosts);
+            state.marks = marks.Find(MarkKeys(hosts, !marks.Empty()));
+            const t_groups groups = listing::GroupsOf(hosts);
             {
-                HostMenu scrn(list, size, state, Actions(hosts));
+                HostMenu scrn(list, size, state, MenuActions(hosts), groups);
                 const int result = scrn.ShowDialog();
-                KeepMarks(hosts);
+                marks.Keep(MarkKeys(hosts, !state.marks.empty()), state.marks);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
                     leave = true;
@@ -167,15 +192,29 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     if (index < 0 || index >= hosts.Count())
         return;
     // Fields the form cannot show as they are would be stored changed.
-    if (!AddHostDialog::Fits(hosts.Host(index))) {
-        state.status = "Host " + std::to_string(index) + " does not fit the form";
+    const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
+    if (!misfit.empty()) {
+        state.status = "Host " + std::to_string(index) + " does not fit the form: " + misfit;
         return;
     }
     AddHostDialog dlg;
     dlg.Initialize(userHostFile);
-    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), hosts.LineOf(index));
+    const std::string old = hosts.LineOf(index);
+    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), old);
     dlg.ShowDialog();
     state.status = dlg.Outcome();
+    if (dlg.Stored().empty())
+        return;
+    // The host is the same one on its new line: its mark and its place in
+    // the history go with it.
+    const std::string oldKey = MarkKey(hosts, index);
+    const std::string newKey = oldKey.substr(0, oldKey.size() - old.size()) + dlg.Stored();
+    marks.Rename(oldKey, newKey);
+    if (history) {
+        const std::string why = history->Move(HistorySource(hosts, index), old, dlg.Stored());
+        if (!why.empty())
+            state.status = why;
+    }
 }
 
 void Gatewrangler::ShowDetails(const Config& hosts, int index)
@@ -216,7 +255,7 @@ void Gatewrangler::Action(const session::t_program& program, const std::function
     session::Run(program, whileRunning);
 }
 
-t_menu_actions Gatewrangler::Actions(Config& hosts)
+t_menu_actions Gatewrangler::MenuActions(Config& hosts)
 {
     t_menu_actions actions;
     actions.editable = [&hosts](int index) {
@@ -237,30 +276,43 @@ t_menu_actions Gatewrangler::Actions(Config& hosts)
 
 bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status)
 {
-    if (!tmux::Inside()) {
-        status = "Not in tmux";
+    status = tmux::Unavailable();
+    if (!status.empty())
         return false;
+    // The panes stand in the list's order as shown, whatever the order of
+    // marking.
+    std::vector<int> order = chosen;
+    if (!state.recentFirst) {
+        std::sort(order.begin(), order.end());
+    } else if (order.size() > 1) {
+        std::vector<std::size_t> place(static_cast<std::size_t>(hosts.Count()));
+        const std::vector<int> shown = RecentOrder(hosts);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            place[static_cast<std::size_t>(shown[i])] = i;
+        std::sort(order.begin(), order.end(), [&place](int a, int b) {
+            return place[static_cast<std::size_t>(a)] < place[static_cast<std::size_t>(b)];
+        });
     }
     std::vector<std::vector<std::string>> cmds;
-    for (int index : chosen) {
-        const std::string refusal = hosts.Refusal(index);
+    for (int index : order) {
+        const std::string refusal = hosts.BriefRefusal(index);
         if (!refusal.empty()) {
-            status = "Host " + std::to_string(index) + ": an option from a file others can change";
+            status = "Host " + std::to_string(index) + ": " + refusal;
             return false;
         }
         cmds.emplace_back();
         hosts.GetSshCommandById(cmds.back(), index);
     }
-    const std::string name = hosts.Host(chosen.front()).name;
-    const std::string why = chosen.size() == 1
+    const std::string name = hosts.Host(order.front()).name;
+    const std::string why = order.size() == 1
                                 ? tmux::OpenWindow(name, cmds.front())
-                                : tmux::OpenPanes(name + "+" + std::to_string(chosen.size() - 1), cmds);
+                                : tmux::OpenPanes(name + "+" + std::to_string(order.size() - 1), cmds);
     if (!why.empty()) {
         status = why;
         return false;
     }
     std::string unsaved;
-    for (int index : chosen) {
+    for (int index : order) {
         const std::string notRemembered = Remember(hosts, index);
         if (!notRemembered.empty())
             unsaved = "; " + notRemembered;
@@ -278,51 +330,19 @@ std::string Gatewrangler::MarkKey(const Config& hosts, int index) const
            hosts.LineOf(index);
 }
 
-// The marks of the last menu, by host: the same line may stand twice in a
-// file, so each is also told by how many of the same came before it.
-void Gatewrangler::KeepMarks(const Config& hosts)
+// Every host's mark key; made only while something is marked.
+std::vector<std::string> Gatewrangler::MarkKeys(const Config& hosts, bool wanted) const
 {
-    marked.clear();
-    if (state.marks.empty())
-        return;
-    std::vector<int> sorted = state.marks;
-    std::sort(sorted.begin(), sorted.end());
-    std::unordered_map<std::string, std::size_t> seen;
-    std::size_t next = 0;
-    for (int i = 0; i < hosts.Count() && next < sorted.size(); ++i) {
-        std::string key = MarkKey(hosts, i);
-        const std::size_t occurrence = seen[key]++;
-        if (sorted[next] == i) {
-            marked.push_back(t_mark{std::move(key), occurrence});
-            ++next;
-        }
-    }
+    std::vector<std::string> keys;
+    if (!wanted)
+        return keys;
+    keys.reserve(static_cast<std::size_t>(hosts.Count()));
+    for (int i = 0; i < hosts.Count(); ++i)
+        keys.push_back(MarkKey(hosts, i));
+    return keys;
 }
 
-// The marks kept, as host indexes of this pass; those of hosts that are
-// gone are dropped.
-std::vector<int> Gatewrangler::MarkedHosts(const Config& hosts) const
-{
-    std::vector<int> indexes;
-    if (marked.empty())
-        return indexes;
-    std::unordered_map<std::string, std::vector<std::size_t>> wanted;
-    for (const t_mark& mark : marked)
-        wanted[mark.key].push_back(mark.occurrence);
-    std::unordered_map<std::string, std::size_t> seen;
-    for (int i = 0; i < hosts.Count(); ++i) {
-        const std::string key = MarkKey(hosts, i);
-        const auto it = wanted.find(key);
-        if (it == wanted.end())
-            continue;
-        const std::size_t occurrence = seen[key]++;
-        if (std::find(it->second.begin(), it->second.end(), occurrence) != it->second.end())
-            indexes.push_back(i);
-    }
-    return indexes;
-}
-
-std::string Gatewrangler::SourceOf(const Config& hosts, int index) const
+std::string Gatewrangler::HistorySource(const Config& hosts, int index) const
 {
     if (hosts.SourceOf(index) == Config::Source::SSH_CONFIG)
         return "ssh-config:" + sshConfigFile;
@@ -336,43 +356,28 @@ std::string Gatewrangler::Remember(Config& hosts, int index)
 {
     if (!history)
         return std::string();
-    return history->Add(SourceOf(hosts, index), hosts.LineOf(index),
+    return history->Add(HistorySource(hosts, index), hosts.LineOf(index),
                         static_cast<long long>(std::time(nullptr)));
 }
 
 std::vector<int> Gatewrangler::RecentOrder(const Config& hosts) const
 {
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(hosts.Count()));
     if (!history || !history->Load() || history->Entries().empty()) {
+        std::vector<int> order(static_cast<std::size_t>(hosts.Count()));
         for (int i = 0; i < hosts.Count(); ++i)
-            order.push_back(i);
+            order[static_cast<std::size_t>(i)] = i;
         return order;
     }
-    std::unordered_map<std::string, std::size_t> rank;
-    const auto& entries = history->Entries();
-    for (std::size_t r = 0; r < entries.size(); ++r)
-        rank.emplace(entries[r].source + '\0' + entries[r].line, r);
-    std::vector<std::pair<std::size_t, int>> ranked;
-    std::vector<int> rest;
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(hosts.Count()));
     // Paths are resolved once per file, not once per host.
     std::unordered_map<std::string, std::string> sources;
     for (int i = 0; i < hosts.Count(); ++i) {
-        const std::string file =
-            std::to_string(static_cast<int>(hosts.SourceOf(i))) + hosts.PathOf(i);
+        const std::string file = std::to_string(static_cast<int>(hosts.SourceOf(i))) + hosts.PathOf(i);
         auto it = sources.find(file);
         if (it == sources.end())
-            it = sources.emplace(file, SourceOf(hosts, i)).first;
-        const auto found = rank.find(it->second + '\0' + hosts.LineOf(i));
-        if (found != rank.end())
-            ranked.emplace_back(found->second, i);
-        else
-            rest.push_back(i);
+            it = sources.emplace(file, HistorySource(hosts, i)).first;
+        keys.push_back(History::Key(it->second, hosts.LineOf(i)));
     }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& r : ranked)
-        order.push_back(r.second);
-    order.insert(order.end(), rest.begin(), rest.end());
-    return order;
+    return History::RecentOrder(history->Entries(), keys);
 }

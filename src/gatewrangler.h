@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "marks.h"
 #include "menustate.h"
 #include "session.h"
 #include "sshconfig.h"
@@ -49,6 +50,15 @@ public:
     // Where the history is kept; "" for none at all.
     void SetHistory(const std::string& path);
     void SetRecentFirst(bool recent);
+    // The first menu opens with the find line holding words, as if / and
+    // they had been typed.
+    void SetFind(const std::string& words);
+
+    // The host list of a pass, as Run reads it; true when the host files
+    // alone fill it, so that no host can be added.
+    bool ReadHosts(Config& hosts) const;
+    // Host indexes in the order that the first menu shows them.
+    std::vector<int> FirstOrder(const Config& hosts) const;
 
     // Progress texts of every class go here; nothing is written anywhere.
     static void Log(const char* msg) { (void)msg; }
@@ -59,13 +69,13 @@ private:
     void EditHost(Config& hosts, int index);
     void ShowDetails(const Config& hosts, int index);
     void Connect(Config& hosts, int index, Config::Tool tool = Config::Tool::SSH);
-    t_menu_actions Actions(Config& hosts);
+    t_menu_actions MenuActions(Config& hosts);
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);
     std::string Remember(Config& hosts, int index);
-    std::string SourceOf(const Config& hosts, int index) const;
+    // The file a host comes from as the history names it.
+    std::string HistorySource(const Config& hosts, int index) const;
     std::string MarkKey(const Config& hosts, int index) const;
-    void KeepMarks(const Config& hosts);
-    std::vector<int> MarkedHosts(const Config& hosts) const;
+    std::vector<std::string> MarkKeys(const Config& hosts, bool wanted) const;
     std::vector<int> RecentOrder(const Config& hosts) const;
 
     const char* hostfile;
@@ -77,12 +87,7 @@ private:
     std::unique_ptr<History> history;
     // What carries from one menu to the next.
     t_menu_state state;
-    // The marked hosts, kept across passes by where they come from.
-    struct t_mark {
-        std::string key;
-        std::size_t occurrence; // of the same key before it
-    };
-    std::vector<t_mark> marked;
+    Marks marks; // kept across passes by where the hosts come from
 };
 
 #endif

@@ -87,44 +87,16 @@ void HelpDialog::OpenMenu()
 int HelpDialog::Loop()
 {
     OpenMenu();
-    for (;;) {
-        if (frame.Leaving())
-            return 0;
-        if (frame.SizeChanged())
-            Resize();
-        const keys::t_key key = frame.ReadKey();
-        if (key.kind == keys::t_key::NONE) // the read timed out: no key
-            continue;
-        switch (keys::Lookup(keys::Dialog::HELP, key)) {
-        case keys::Action::QUIT:
-            frame.ShowLastStatus("Quiting...");
-            return 0;
-        case keys::Action::UP:
-            OneStepUp();
-            break;
-        case keys::Action::DOWN:
-            OneStepDown();
-            break;
-        case keys::Action::FIRST:
-            First();
-            break;
-        case keys::Action::LAST:
-            Last();
-            break;
-        case keys::Action::PAGE_UP:
-            PageUp();
-            break;
-        case keys::Action::PAGE_DOWN:
-            PageDown();
-            break;
-        case keys::Action::REDRAW:
-            frame.Redraw();
-            break;
-        default:
-            break;
-        }
+    keys::t_key key;
+    keys::Action action;
+    while (frame.NextKey(keys::Dialog::HELP, [this] { Resize(); }, key, action)) {
+        if (action == keys::Action::QUIT)
+            return frame.Quit();
+        if (const int request = DialogFrame::MenuRequest(action))
+            menu_driver(menu.get(), request);
         ShowWindow();
     }
+    return 0;
 }
 
 void HelpDialog::Resize()
@@ -162,34 +134,4 @@ void HelpDialog::ShowHintLabel()
 void HelpDialog::SetStatuslabel(const char* msg)
 {
     frame.SetStatuslabel(msg);
-}
-
-void HelpDialog::OneStepUp()
-{
-    menu_driver(menu.get(), REQ_UP_ITEM);
-}
-
-void HelpDialog::OneStepDown()
-{
-    menu_driver(menu.get(), REQ_DOWN_ITEM);
-}
-
-void HelpDialog::PageUp()
-{
-    menu_driver(menu.get(), REQ_SCR_UPAGE);
-}
-
-void HelpDialog::PageDown()
-{
-    menu_driver(menu.get(), REQ_SCR_DPAGE);
-}
-
-void HelpDialog::First()
-{
-    menu_driver(menu.get(), REQ_FIRST_ITEM);
-}
-
-void HelpDialog::Last()
-{
-    menu_driver(menu.get(), REQ_LAST_ITEM);
 }

@@ -31,12 +31,6 @@ private:
     void ShowHintLabel();
     void SetStatuslabel(const char* msg);
     void GenerateMenu(std::vector<std::unique_ptr<char[]>>& items);
-    void OneStepUp();
-    void OneStepDown();
-    void PageUp();
-    void PageDown();
-    void First();
-    void Last();
     void OpenMenu();
     int Loop();
 

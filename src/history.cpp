@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
-#include "linereader.h"
 #include "safewrite.h"
 
 namespace {
@@ -95,6 +97,19 @@ bool MakeFolders(const std::string& path)
     return true;
 }
 
+// What a save of the history says, from what the safe replace said.
+std::string Saved(const std::string& why)
+{
+    static const std::string kNotSaved = "Not saved: ";
+    if (why.empty())
+        return why;
+    if (why == safewrite::CHANGED)
+        return "History not saved: the file changed meanwhile";
+    if (why.compare(0, kNotSaved.size(), kNotSaved) == 0)
+        return "History not saved: " + why.substr(kNotSaved.size());
+    return "History not saved: " + why;
+}
+
 } // namespace
 
 std::string History::DefaultPath()
@@ -102,12 +117,13 @@ std::string History::DefaultPath()
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && *state == '/')
         return std::string(state) + "/gatewrangler/history";
-    const char* home = std::getenv("HOME");
-    std::string dir = home && *home ? home : "";
-    if (dir.empty()) {
-        if (const passwd* pw = getpwuid(getuid()))
-            dir = pw->pw_dir;
-    }
+    // The home folder of the effective user, as the client takes it, not
+    // $HOME: under sudo -E that is another user's, who could plant a link.
+    std::string dir;
+    if (const passwd* pw = getpwuid(geteuid()))
+        dir = pw->pw_dir ? pw->pw_dir : "";
+    else if (const char* home = std::getenv("HOME"))
+        dir = home;
     if (dir.empty())
         return std::string();
     return dir + "/.local/state/gatewrangler/history";
@@ -182,20 +198,39 @@ void History::Record(std::vector<t_entry>& entries, const std::string& source,
         entries.resize(MAX_ENTRIES);
 }
 
+bool History::Rename(std::vector<t_entry>& entries, const std::string& source, const std::string& from,
+                     const std::string& to)
+{
+    auto at = [&](const std::string& line) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [&](const t_entry& e) { return e.source == source && e.line == line; });
+    };
+    const auto moved = at(from);
+    if (moved == entries.end() || from == to)
+        return false;
+    const auto there = at(to);
+    if (there == entries.end()) {
+        moved->line = to;
+        return true;
+    }
+    const auto first = std::min(moved, there), second = std::max(moved, there);
+    first->line = to;
+    first->time = std::max(first->time, second->time);
+    first->count += second->count;
+    entries.erase(second);
+    return true;
+}
+
 bool History::Load()
 {
     entries.clear();
     if (path.empty())
         return false;
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    linereader::t_source source;
-    errno = 0;
-    const linereader::t_read read = linereader::ReadAll(path.c_str(), safewrite::MAX_BYTES, data, size, &source);
-    if (!read.opened)
-        return errno == ENOENT;
-    entries = Parse(std::string(data.get(), size));
-    return read.complete && source.regular;
+    std::string bytes;
+    if (!safewrite::ReadOwn(path.c_str(), bytes).empty())
+        return false;
+    entries = Parse(bytes);
+    return true;
 }
 
 std::string History::Add(const std::string& source, const std::string& line, long long now)
@@ -204,14 +239,58 @@ std::string History::Add(const std::string& source, const std::string& line, lon
         return "History not saved: no home folder";
     if (!MakeFolders(path))
         return std::string("History not saved: ") + std::strerror(errno);
-    const safewrite::t_create create{0600};
-    const std::string why = safewrite::Replace(
+    return Write([&](std::vector<t_entry>& all) { Record(all, source, line, now); });
+}
+
+// Changes the entries as the file holds them now, and writes them back.
+std::string History::Write(const std::function<void(std::vector<t_entry>&)>& change)
+{
+    const safewrite::t_own own{0600};
+    return Saved(safewrite::Replace(
         path.c_str(),
         [&](const std::string& old, std::string&) {
             entries = Parse(old);
-            Record(entries, source, line, now);
+            change(entries);
             return Format(entries);
         },
-        &create);
-    return why.empty() ? why : "History not saved";
+        &own));
+}
+
+std::string History::Move(const std::string& source, const std::string& from, const std::string& to)
+{
+    if (path.empty())
+        return "History not saved: no home folder";
+    // Read first: with nothing to move there is nothing to write.
+    std::string bytes;
+    const std::string why = safewrite::ReadOwn(path.c_str(), bytes);
+    if (!why.empty())
+        return "History not saved: " + why;
+    entries = Parse(bytes);
+    if (!Rename(entries, source, from, to))
+        return std::string();
+    return Write([&](std::vector<t_entry>& all) { Rename(all, source, from, to); });
+}
+
+std::vector<int> History::RecentOrder(const std::vector<t_entry>& entries, const std::vector<std::string>& keys)
+{
+    std::unordered_map<std::string, std::size_t> rank;
+    for (std::size_t r = 0; r < entries.size(); ++r)
+        rank.emplace(Key(entries[r].source, entries[r].line), r);
+    std::vector<std::pair<std::size_t, int>> ranked;
+    std::vector<int> order;
+    order.reserve(keys.size());
+    std::vector<int> rest;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto found = rank.find(keys[i]);
+        if (found != rank.end())
+            ranked.emplace_back(found->second, static_cast<int>(i));
+        else
+            rest.push_back(static_cast<int>(i));
+    }
+    // One host may stand twice in a file: both get its place.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& r : ranked)
+        order.push_back(r.second);
+    order.insert(order.end(), rest.begin(), rest.end());
+    return order;
 }

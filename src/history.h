@@ -2,13 +2,16 @@
 #define HISTORY_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 // Which hosts were connected to, the most recent first: for each, when it
 // was last and how many times, keyed by its source (which file) and its
 // exact line there. Kept in a file of its own, mode 0600, written with the
-// safe replace. Free of curses.
+// safe replace as a file of the launcher's own: a link at its place, or a
+// file or folder that is another user's or that others may write, is
+// neither read nor written. Free of curses.
 class History {
 public:
     static constexpr std::size_t MAX_ENTRIES = 1000;
@@ -21,21 +24,39 @@ public:
     };
 
     // $XDG_STATE_HOME/gatewrangler/history, or ~/.local/state/gatewrangler/history
-    // when that variable is not set; "" when there is no home either.
+    // when that variable is not set, in the effective user's home folder
+    // from the password database; "" when there is no home either.
     static std::string DefaultPath();
 
     explicit History(std::string path);
 
     // Reads the file as far as it can be read: a damaged line is skipped.
-    // False when it cannot be read at all (a missing file is an empty one).
+    // False when it cannot be read at all or is refused (a missing file is
+    // an empty one).
     bool Load();
 
     // Notes a connection to the host at time now, on the history read
-    // anew from the file, and writes it back: "" or why not.
+    // anew from the file, and writes it back: "" or "History not saved:
+    // REASON".
     std::string Add(const std::string& source, const std::string& line, long long now);
+
+    // Moves the entry of the host at line `from` of source to line `to`, when
+    // the host's line is edited, keeping its time and count, and writes it
+    // back as Add does. Where the history has no such entry, nothing is
+    // written (and no history made). "" or "History not saved: REASON".
+    std::string Move(const std::string& source, const std::string& from, const std::string& to);
 
     // The entries, the most recent first.
     const std::vector<t_entry>& Entries() const { return entries; }
+
+    // What identifies a host in the history: its source and its line.
+    static std::string Key(const std::string& source, const std::string& line)
+    {
+        return source + '\0' + line;
+    }
+    // Host indexes, the most recently connected first, then the others in
+    // their own order; keys[i] is host i's Key.
+    static std::vector<int> RecentOrder(const std::vector<t_entry>& entries, const std::vector<std::string>& keys);
 
     // The file's text for entries, and the entries of a file's text.
     static std::string Format(const std::vector<t_entry>& entries);
@@ -45,7 +66,15 @@ public:
     static void Record(std::vector<t_entry>& entries, const std::string& source,
                        const std::string& line, long long now);
 
+    // The same on entries: false when there is no entry to move. Where `to`
+    // has an entry already, the two lines are one host now: one entry for
+    // both, counted together, where the more recent stood.
+    static bool Rename(std::vector<t_entry>& entries, const std::string& source, const std::string& from,
+                       const std::string& to);
+
 private:
+    std::string Write(const std::function<void(std::vector<t_entry>&)>& change);
+
     std::string path;
     std::vector<t_entry> entries;
 };

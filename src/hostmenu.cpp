@@ -40,15 +40,22 @@ void DrawFindLine(WINDOW* win, int width, const FindLine& find)
 
 } // namespace
 
-HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions)
-    : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)),
-      find(items, size), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileOrder),
+HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions, const t_groups& groups)
+    : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)), groups(groups),
+      find(items, size, &groups), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileOrder),
       first(0), formatted(false), movedInFind(false),
       // The menu aligns the lines after the widest name it holds; it holds a
       // stretch of the list, so every name is as wide as the widest of all.
       nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
 {
     std::iota(fileOrder.begin(), fileOrder.end(), 0);
+    if (groups.Any()) {
+        groupSizes.assign(groups.names.size(), 0);
+        for (const std::uint16_t group : groups.of)
+            ++groupSizes[group];
+        // A group folded once that is gone stays folded should it come back.
+        MakeRows(fileOrder, true, fileRows);
+    }
     Initialize();
 }
 
@@ -89,7 +96,7 @@ int HostMenu::Loop()
         if (state.finding)
             OpenFind(state.findText);
         else
-            Show(Order(), -1);
+            Show(Rows(), -1);
     }
 
     if (!state.status.empty())
@@ -139,28 +146,10 @@ int HostMenu::Loop()
 // The keys that move in the list, in both modes.
 bool HostMenu::MoveKey(keys::Action action)
 {
-    switch (action) {
-    case keys::Action::UP:
-        OneStepUp();
-        return true;
-    case keys::Action::DOWN:
-        OneStepDown();
-        return true;
-    case keys::Action::PAGE_UP:
-        PageUp();
-        return true;
-    case keys::Action::PAGE_DOWN:
-        PageDown();
-        return true;
-    case keys::Action::FIRST:
-        First();
-        return true;
-    case keys::Action::LAST:
-        Last();
-        return true;
-    default:
-        return false;
-    }
+    const int request = DialogFrame::MenuRequest(action);
+    if (request != 0)
+        Move(request);
+    return request != 0;
 }
 
 int HostMenu::MenuKey(keys::t_key key)
@@ -175,7 +164,11 @@ int HostMenu::MenuKey(keys::t_key key)
     if (MoveKey(action))
         return KEEP_GOING;
     // Keys that act on a host need a menu on screen to choose it from.
-    const int host = menu ? GetItem() : -1;
+    const int row = menu ? GetItem() : -1;
+    const int host = IsHeading(row) ? -1 : row;
+    const int grouped = GroupKey(action, row);
+    if (grouped != KEEP_GOING + 1)
+        return grouped;
     switch (action) {
     case keys::Action::CONNECT:
         if (menu)
@@ -202,7 +195,7 @@ int HostMenu::MenuKey(keys::t_key key)
             status = "No history (--no-history)";
         } else if (menu) {
             state.recentFirst = !state.recentFirst;
-            Show(Order(), -1);
+            Show(Rows(), -1);
             status = state.recentFirst ? kRecentFirst : "File order";
         }
         break;
@@ -210,21 +203,13 @@ int HostMenu::MenuKey(keys::t_key key)
         frame.Redraw();
         break;
     case keys::Action::EDIT_HOST:
-        if (host < 0)
+        if (!Editable(host))
             break;
-        if (!actions.editable || !actions.editable(host)) {
-            status = "Host " + std::to_string(host) + " is read-only";
-            break;
-        }
         state.chosen = host;
         return Leave("Edit host...", RESULT_EDIT_HOST);
     case keys::Action::DELETE_HOST:
-        if (host < 0)
+        if (!Editable(host))
             break;
-        if (!actions.editable || !actions.editable(host)) {
-            status = "Host " + std::to_string(host) + " is read-only";
-            break;
-        }
         if (Confirm("Delete host " + std::to_string(host) + "? y/n")) {
             const std::string why = actions.deleteHost ? actions.deleteHost(host) : "Not deleted";
             if (why.empty()) {
@@ -257,7 +242,7 @@ int HostMenu::MenuKey(keys::t_key key)
             OpenWindows({host}, false);
         break;
     case keys::Action::WINDOWS:
-        if (host >= 0)
+        if (host >= 0 || !state.marks.empty())
             OpenWindows(state.marks.empty() ? std::vector<int>{host} : state.marks, true);
         break;
     default:
@@ -278,13 +263,14 @@ int HostMenu::FindKey(keys::t_key key)
         movedInFind = true;
         return KEEP_GOING;
     }
-    if (moved && keys::IsText(key) && key.value == 'i' && current_item(menu.get())) {
+    // A heading is never current here: nothing is folded while finding.
+    if (moved && keys::IsText(key) && key.value == 'i' && current_item(menu.get()) && !IsHeading(GetItem())) {
         state.chosen = GetItem();
         return Leave("Details...", RESULT_DETAILS);
     }
     switch (action) {
     case keys::Action::CONNECT:
-        if (current_item(menu.get()))
+        if (current_item(menu.get()) && !IsHeading(GetItem()))
             return Leave("Connecting...", GetItem());
         break;
     case keys::Action::ERASE:
@@ -324,6 +310,233 @@ const std::vector<int>& HostMenu::Order()
     return recentOrder;
 }
 
+// What is listed when nothing is being found: the files' order with the
+// groups' headings, or the most recent first, flat.
+const std::vector<int>& HostMenu::Rows()
+{
+    if (state.recentFirst || !groups.Any())
+        return Order();
+    return fileRows;
+}
+
+void HostMenu::MakeRows(const std::vector<int>& hosts, bool folding, std::vector<int>& rows) const
+{
+    rows.clear();
+    rows.reserve(hosts.size() + groups.names.size());
+    std::vector<bool> headed(groups.names.size(), false);
+    for (const int host : hosts) {
+        const std::uint16_t group = groups.of[static_cast<std::size_t>(host)];
+        if (group != 0 && !headed[group]) {
+            headed[group] = true;
+            rows.push_back(HeadingOf(group));
+        }
+        if (!folding || group == 0 || !Folded(group))
+            rows.push_back(host);
+    }
+}
+
+std::uint16_t HostMenu::GroupOf(int row) const
+{
+    if (IsHeading(row))
+        return GroupOfRow(row);
+    return row >= 0 && groups.Any() ? groups.of[static_cast<std::size_t>(row)] : 0;
+}
+
+bool HostMenu::Folded(std::uint16_t group) const
+{
+    return group != 0 && state.folded.count(groups.names[group]) > 0;
+}
+
+// Hosts can be current, and so can a folded group's heading, which stands
+// for its hosts; the heading of an open group is passed over.
+bool HostMenu::Selectable(int row) const
+{
+    return !IsHeading(row) || (!find.IsOpen() && Folded(GroupOfRow(row)));
+}
+
+// After a move onto a heading that cannot be current, on to the next row
+// that can in that direction, or else back the other way.
+void HostMenu::Land(int direction)
+{
+    if (!menu || list->empty() || !current_item(menu.get()))
+        return;
+    const std::size_t at = Current();
+    if (Selectable((*list)[at]))
+        return;
+    for (const int step : {direction, -direction}) {
+        for (std::size_t k = at; step > 0 ? k + 1 < list->size() : k > 0;) {
+            k = step > 0 ? k + 1 : k - 1;
+            if (!Selectable((*list)[k]))
+                continue;
+            if (k >= first && k < first + menu_items.size() - 1)
+                set_current_item(menu.get(), menu_items[k - first]);
+            else
+                Place(k < Top() ? k : Top(), k);
+            return;
+        }
+    }
+}
+
+// The files' order made again after a fold, with the row current that now
+// stands where current stood: a host, or its group's heading.
+void HostMenu::Refold(int current)
+{
+    MakeRows(fileOrder, true, fileRows);
+    int row = current;
+    if (!IsHeading(row) && row >= 0 && Folded(GroupOf(row)))
+        row = HeadingOf(GroupOf(row));
+    if (IsHeading(row) && !Folded(GroupOfRow(row))) {
+        // An open group: its first host.
+        const std::uint16_t group = GroupOfRow(row);
+        const auto it = std::find_if(fileOrder.begin(), fileOrder.end(), [&](int host) {
+            return groups.of[static_cast<std::size_t>(host)] == group;
+        });
+        row = it == fileOrder.end() ? -1 : *it;
+    }
+    const auto it = std::find(fileRows.begin(), fileRows.end(), row);
+    const std::size_t at = it == fileRows.end() ? 0 : static_cast<std::size_t>(it - fileRows.begin());
+    list = &fileRows;
+    const std::size_t top = Top();
+    Place(at >= top && at < top + Page() ? top : (at >= Page() ? at - Page() + 1 : 0), at, false, Names::CHANGED);
+    Land(1);
+}
+
+// The keys of groups, and Enter on a folded heading. Returns KEEP_GOING + 1
+// for a key that is none of these.
+int HostMenu::GroupKey(keys::Action action, int row)
+{
+    const bool headingKey = IsHeading(row) && action == keys::Action::CONNECT;
+    switch (action) {
+    case keys::Action::FOLD:
+    case keys::Action::UNFOLD:
+    case keys::Action::FOLD_ALL:
+    case keys::Action::UNFOLD_ALL:
+    case keys::Action::PREVIOUS_GROUP:
+    case keys::Action::NEXT_GROUP:
+    case keys::Action::MARK_GROUP:
+        break;
+    default:
+        if (!headingKey)
+            return KEEP_GOING + 1;
+    }
+    if (!menu || !groups.Any())
+        return KEEP_GOING;
+    if (state.recentFirst) {
+        status = "Groups show in the files' order";
+        return KEEP_GOING;
+    }
+    const std::uint16_t group = GroupOf(row);
+    switch (action) {
+    case keys::Action::FOLD:
+        if (group != 0 && !Folded(group)) {
+            state.folded.insert(groups.names[group]);
+            Refold(row);
+        }
+        break;
+    case keys::Action::CONNECT:
+    case keys::Action::UNFOLD:
+        if (IsHeading(row) && Folded(group)) {
+            state.folded.erase(groups.names[group]);
+            Refold(row);
+        }
+        break;
+    case keys::Action::FOLD_ALL:
+        for (std::size_t g = 1; g < groups.names.size(); ++g)
+            state.folded.insert(groups.names[g]);
+        Refold(row);
+        break;
+    case keys::Action::UNFOLD_ALL:
+        for (std::size_t g = 1; g < groups.names.size(); ++g)
+            state.folded.erase(groups.names[g]);
+        Refold(row);
+        break;
+    case keys::Action::PREVIOUS_GROUP:
+    case keys::Action::NEXT_GROUP: {
+        // The heading of the group before or after the current one, then
+        // its first host, or the heading itself when it is folded.
+        const std::size_t at = Current();
+        std::size_t heading = at;
+        bool found = false;
+        if (action == keys::Action::NEXT_GROUP) {
+            for (std::size_t k = at + 1; k < list->size() && !found; ++k)
+                if (IsHeading((*list)[k]))
+                    heading = k, found = true;
+        } else {
+            std::size_t own = at;
+            bool inGroup = false;
+            for (std::size_t k = at + 1; k-- > 0;)
+                if (IsHeading((*list)[k])) {
+                    own = k, inGroup = true;
+                    break;
+                }
+            for (std::size_t k = inGroup ? own : 0; inGroup && k-- > 0;)
+                if (IsHeading((*list)[k])) {
+                    heading = k, found = true;
+                    break;
+                }
+        }
+        if (!found)
+            break;
+        const std::size_t target = Folded(GroupOfRow((*list)[heading])) ? heading : heading + 1;
+        const std::size_t top = Top();
+        Place(target >= top && target < top + Page() ? top : heading, target);
+        break;
+    }
+    case keys::Action::MARK_GROUP: {
+        if (group == 0)
+            break;
+        std::size_t count = 0;
+        for (int host = 0; host < size; ++host) {
+            if (groups.of[static_cast<std::size_t>(host)] != group)
+                continue;
+            ++count;
+            if (std::find(state.marks.begin(), state.marks.end(), host) == state.marks.end())
+                state.marks.push_back(host);
+        }
+        Place(Top(), Current(), false, Names::CHANGED);
+        status = "Marked " + std::to_string(count) + (count == 1 ? " host of " : " hosts of ") +
+                 text::Visible(groups.names[group]);
+        break;
+    }
+    default:
+        break;
+    }
+    return KEEP_GOING;
+}
+
+std::string HostMenu::HeadingText(std::uint16_t group) const
+{
+    const std::size_t n = groupSizes[group];
+    // Nothing is folded while finding.
+    const bool folded = !find.IsOpen() && Folded(group);
+    return (folded ? "[+] " : "[-] ") + text::Visible(groups.names[group]) + " (" + std::to_string(n) +
+           (n == 1 ? " host" : " hosts") + (folded ? ", folded)" : ")");
+}
+
+// A heading's item shows nothing of itself: its text is drawn over it, in
+// bold, from where the numbers stand.
+void HostMenu::DrawHeadings()
+{
+    WINDOW* sub = frame.Sub();
+    if (!menu || !sub || list->empty())
+        return;
+    const int page = static_cast<int>(Page());
+    const int columns = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1);
+    const std::size_t top = Top();
+    const std::size_t current = Current();
+    for (int r = 0; r < page && top + static_cast<std::size_t>(r) < first + menu_items.size() - 1; ++r) {
+        const std::size_t at = top + static_cast<std::size_t>(r);
+        if (!IsHeading((*list)[at]) || columns < 1)
+            continue;
+        std::string heading = HeadingText(GroupOfRow((*list)[at]));
+        heading.resize(text::FitColumns(heading, columns));
+        const attr_t attrs = A_BOLD | (at == current ? A_REVERSE : A_NORMAL);
+        wattron(sub, attrs);
+        mvwaddstr(sub, r, static_cast<int>(sizeof kMark - 1), heading.c_str());
+        wattroff(sub, attrs);
+    }
+}
+
 std::string HostMenu::Label() const
 {
     return state.recentFirst ? kRecentFirst : kReady;
@@ -338,17 +551,28 @@ void HostMenu::OpenFind(const std::string& text)
 
 void HostMenu::CloseFind()
 {
-    // The host found stays current among all hosts.
+    // The host found stays current among all hosts, its group unfolded.
     const int current = GetItem();
     find.Close();
-    Show(Order(), current);
+    if (current >= 0 && !state.recentFirst && Folded(GroupOf(current))) {
+        state.folded.erase(groups.names[GroupOf(current)]);
+        MakeRows(fileOrder, true, fileRows);
+    }
+    Show(Rows(), current);
     curs_set(0);
 }
 
 void HostMenu::Narrow()
 {
     const bool changed = find.Narrow(Order());
-    Show(find.Found(), -1, changed);
+    // A host found shows under its heading; nothing is folded then.
+    if (groups.Any() && !state.recentFirst) {
+        if (changed || list != &foundRows)
+            MakeRows(find.Found(), false, foundRows);
+        Show(foundRows, -1, changed);
+    } else {
+        Show(find.Found(), -1, changed);
+    }
 }
 
 // Lists hosts, the first current, or host when it is listed: then on the
@@ -367,6 +591,7 @@ void HostMenu::Show(const std::vector<int>& hosts, int host, bool changed)
     const std::size_t page = Page();
     // Lists that change with every key get the least stretch that shows them.
     Place(at >= page ? at - page + 1 : 0, at, host < 0);
+    Land(1);
 }
 
 void HostMenu::Mark(int host)
@@ -390,6 +615,11 @@ void HostMenu::GoTo(int digit)
     if (goTo.size() < kGoToDigits)
         goTo += static_cast<char>('0' + digit);
     const int host = std::stoi(goTo);
+    // A host of a folded group is there all the same: its group opens.
+    if (menu && !find.IsOpen() && host < size && list == &fileRows && Folded(GroupOf(host))) {
+        state.folded.erase(groups.names[GroupOf(host)]);
+        Refold(host);
+    }
     const bool listed = menu && std::find(list->begin(), list->end(), host) != list->end();
     if (listed)
         Reveal(host);
@@ -411,6 +641,17 @@ void HostMenu::Reveal(int host)
         Place(top, at);
     else
         Show(*list, host);
+}
+
+// Whether e and d may change the host; the status label says why not.
+bool HostMenu::Editable(int host)
+{
+    if (host < 0)
+        return false;
+    if (actions.editable && actions.editable(host))
+        return true;
+    status = "Host " + std::to_string(host) + " is read-only";
+    return false;
 }
 
 bool HostMenu::Confirm(const std::string& question)
@@ -534,36 +775,8 @@ void HostMenu::Move(int request)
         Place(Top(), Current());
     }
     menu_driver(menu.get(), request);
-}
-
-void HostMenu::OneStepUp()
-{
-    Move(REQ_UP_ITEM);
-}
-
-void HostMenu::OneStepDown()
-{
-    Move(REQ_DOWN_ITEM);
-}
-
-void HostMenu::PageUp()
-{
-    Move(REQ_SCR_UPAGE);
-}
-
-void HostMenu::PageDown()
-{
-    Move(REQ_SCR_DPAGE);
-}
-
-void HostMenu::First()
-{
-    Move(REQ_FIRST_ITEM);
-}
-
-void HostMenu::Last()
-{
-    Move(REQ_LAST_ITEM);
+    const bool back = request == REQ_UP_ITEM || request == REQ_SCR_UPAGE || request == REQ_LAST_ITEM;
+    Land(back ? -1 : 1);
 }
 
 void HostMenu::ShowTitle()
@@ -586,7 +799,7 @@ void HostMenu::ShowMenu(const std::string& label)
     frame.DrawBorder();
     ShowHintLabel();
     if (find.IsOpen()) {
-        const int found = static_cast<int>(list->size());
+        const int found = static_cast<int>(find.Found().size());
         const std::string count =
             found > 0 ? std::to_string(found) + " of " + std::to_string(size) : "No match";
         SetStatuslabel(count.c_str());
@@ -595,6 +808,7 @@ void HostMenu::ShowMenu(const std::string& label)
     }
     if (WINDOW* win = frame.Window())
         DrawFindLine(win, frame.Width(), find);
+    DrawHeadings();
     frame.Refresh();
 }
 
@@ -618,6 +832,13 @@ HostMenu::t_entry HostMenu::Entry(int host)
 {
     t_entry entry;
     entry.host = host;
+    if (IsHeading(host)) {
+        // Its text is drawn over it: the item only takes its row.
+        entry.name.reset(ToCharArray(std::string(nameWidth, ' ')));
+        entry.cut.reset(ToCharArray(std::string()));
+        entry.item.reset(new_item(entry.name.get(), entry.cut.get()));
+        return entry;
+    }
     entry.name.reset(ToCharArray(Name(host)));
     const char* line = lines[host];
     const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1;

@@ -4,6 +4,7 @@
 #include <menu.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +20,8 @@
 // and described by the caller's menu lines, which must outlive ShowDialog.
 class HostMenu {
 public:
-    HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions);
+    HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions,
+             const t_groups& groups = t_groups());
     ~HostMenu();
     HostMenu(const HostMenu&) = delete;
     HostMenu& operator=(const HostMenu&) = delete;
@@ -31,18 +33,14 @@ public:
 private:
     // What a key handler answers when the dialog goes on.
     static constexpr int KEEP_GOING = -2;
+    // A row of the list at or below this is the heading of a group, less it.
+    static constexpr int kHeading = -1000000;
 
     int Loop();
     int MenuKey(keys::t_key key);
     int FindKey(keys::t_key key);
     bool MoveKey(keys::Action action);
     void Initialize();
-    void OneStepUp();
-    void OneStepDown();
-    void PageUp();
-    void PageDown();
-    void First();
-    void Last();
     void ShowTitle();
     void ShowMenu(const std::string& status);
     void CloseDialog();
@@ -55,6 +53,21 @@ private:
     int Leave(const char* status, int result);
     std::string Label() const;
     const std::vector<int>& Order();
+    const std::vector<int>& Rows();
+    // Rows of hosts: a heading stands before the first host of each group,
+    // and with folding, the hosts of a folded group are left out.
+    void MakeRows(const std::vector<int>& hosts, bool folding, std::vector<int>& rows) const;
+    static bool IsHeading(int row) { return row <= kHeading; }
+    static int HeadingOf(std::uint16_t group) { return kHeading - group; }
+    static std::uint16_t GroupOfRow(int row) { return static_cast<std::uint16_t>(kHeading - row); }
+    std::uint16_t GroupOf(int row) const;
+    bool Folded(std::uint16_t group) const;
+    bool Selectable(int row) const;
+    void Land(int direction);
+    void Refold(int current);
+    int GroupKey(keys::Action action, int row);
+    void DrawHeadings();
+    std::string HeadingText(std::uint16_t group) const;
     void OpenFind(const std::string& text);
     void CloseFind();
     void Show(const std::vector<int>& hosts, int current, bool changed = true);
@@ -63,6 +76,7 @@ private:
     void GoTo(int digit);
     bool GoToEnded() const;
     void Reveal(int host);
+    bool Editable(int host);
     bool Confirm(const std::string& question);
     void Delete(int host);
     void OpenWindows(std::vector<int> hosts, bool clearMarks);
@@ -88,11 +102,15 @@ private:
     char** lines;                 // the caller's menu lines, by host index
     t_menu_state& state;
     t_menu_actions actions;
+    const t_groups& groups;
+    std::vector<std::size_t> groupSizes; // hosts of each group
     FindLine find;
     std::vector<int> fileOrder;
+    std::vector<int> fileRows;    // the files' order with the groups' headings
+    std::vector<int> foundRows;   // the hosts found with theirs
     std::vector<int> recentOrder; // made when first shown
     bool recentMade;
-    const std::vector<int>* list; // the hosts listed: all in the order shown, or those found
+    const std::vector<int>* list; // the rows listed: all in the order shown, or those found
     std::string status;           // what the next drawing pass says
     std::string goTo;             // the digits of a host's number typed so far
     std::chrono::steady_clock::time_point goToAt; // when the last of them came

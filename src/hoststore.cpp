@@ -1,5 +1,7 @@
 #include "hoststore.h"
 
+#include <algorithm>
+
 #include "safewrite.h"
 
 namespace hoststore {
@@ -101,7 +103,7 @@ std::string Save(const char* path, t_host host)
     return safewrite::Append(path, Line(host), true);
 }
 
-std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host)
+std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host, std::string* stored)
 {
     std::string why = Prepare(host);
     if (!why.empty())
@@ -111,24 +113,20 @@ std::string Replace(const char* path, std::size_t line, const std::string& old, 
     // A CR LF line stays one.
     if (!old.empty() && old.back() == '\r')
         text += '\r';
-    return ChangeLine(path, line, old, [&](const std::string& bytes, std::size_t begin, std::size_t end) {
+    why = ChangeLine(path, line, old, [&](const std::string& bytes, std::size_t begin, std::size_t end) {
         return bytes.substr(0, begin) + text + bytes.substr(end);
     });
+    if (why.empty() && stored)
+        *stored = text;
+    return why;
 }
 
 std::string Delete(const char* path, std::size_t line, const std::string& old)
 {
+    // Only the line's own bytes go: the line before a last line without an
+    // LF keeps its line end.
     return ChangeLine(path, line, old, [](const std::string& bytes, std::size_t begin, std::size_t end) {
-        if (end < bytes.size())
-            return bytes.substr(0, begin) + bytes.substr(end + 1);
-        // The last line, without an LF: the line before it becomes the last,
-        // and loses its line end so that the file still ends without one.
-        std::size_t cut = begin;
-        if (cut > 0 && bytes[cut - 1] == '\n')
-            --cut;
-        if (cut > 0 && bytes[cut - 1] == '\r')
-            --cut;
-        return bytes.substr(0, cut);
+        return bytes.substr(0, begin) + bytes.substr(std::min(end + 1, bytes.size()));
     });
 }
 

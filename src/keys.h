@@ -34,6 +34,13 @@ enum class Action {
     SFTP,
     COPY_ID,
     DETAILS,
+    FOLD,
+    UNFOLD,
+    FOLD_ALL,
+    UNFOLD_ALL,
+    PREVIOUS_GROUP,
+    NEXT_GROUP,
+    MARK_GROUP,
     GO_TO, // a digit of a host's number
     QUIT,
     // every dialog

@@ -2,16 +2,20 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "arguments.h"
 #include "gatewrangler.h"
 #include "history.h"
 #include "linereader.h"
+#include "listing.h"
 #include "signals.h"
+#include "title.h"
 
 namespace {
 
@@ -56,6 +60,28 @@ bool TerminalUsable()
     return moves;
 }
 
+// --list: the hosts that the menu would show, for scripts, which have no
+// terminal to give; what the menu would say in its label goes to stderr.
+int ListHosts(const Gatewrangler& app, const t_arguments& args)
+{
+    Config hosts;
+    app.ReadHosts(hosts);
+    for (const std::string& problem : hosts.Problems())
+        std::fprintf(stderr, "gatewrangler: %s\n", problem.c_str());
+    if (hosts.LeftOut() > 0)
+        std::fprintf(stderr, "gatewrangler: List full: %zu %s left out\n", hosts.LeftOut(),
+                     hosts.LeftOut() == 1 ? "host" : "hosts");
+    const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), args.filter);
+    std::string out;
+    for (const int index : shown)
+        out += listing::Line(hosts, index);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "gatewrangler: cannot write the list: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return args.filtering && shown.empty() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,16 +102,8 @@ int main(int argc, char** argv)
     case t_arguments::RUN:
         break;
     }
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs("gatewrangler: standard input and output must be a terminal\n", stderr);
-        return 1;
-    }
-    if (!TerminalUsable())
-        return 1;
-    signals::Install();
-    // A signal that ends the program ends the reading of its files at once.
-    linereader::SetStop([] { return signals::Ending() != 0; });
-
+    // The application keeps pointers into these for the life of the
+    // process, which Run ends with exit(): static storage outlives it all.
     static const std::string help = DefaultHelpFile();
     static const t_arguments kept = args;
     Gatewrangler app;
@@ -101,5 +119,20 @@ int main(int argc, char** argv)
     app.SetHistory(kept.history ? History::DefaultPath() : std::string());
     // Without a history nothing is recent: the files' order it is.
     app.SetRecentFirst(kept.recent && kept.history);
+    if (kept.list)
+        return ListHosts(app, kept);
+
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("gatewrangler: standard input and output must be a terminal\n", stderr);
+        return 1;
+    }
+    if (!TerminalUsable())
+        return 1;
+    title::Enable(kept.title);
+    if (kept.filtering)
+        app.SetFind(kept.filter);
+    signals::Install();
+    // A signal that ends the program ends the reading of its files at once.
+    linereader::SetStop([] { return signals::Ending() != 0; });
     app.Run();
 }

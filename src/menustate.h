@@ -1,9 +1,18 @@
 #ifndef MENUSTATE_H
 #define MENUSTATE_H
 
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
+
+// The groups of the hosts listed.
+struct t_groups {
+    std::vector<std::uint16_t> of;  // each host's, by host index; 0 for none
+    std::vector<std::string> names; // by group; [0] is no group
+    bool Any() const { return names.size() > 1; }
+};
 
 // What carries over from one host menu to the next.
 struct t_menu_state {
@@ -13,6 +22,7 @@ struct t_menu_state {
     std::string findText;
     std::vector<int> marks;   // hosts marked with Space, by host index
     int chosen = -1;          // the host that the menu's result is about
+    std::set<std::string> folded; // the groups folded, by name
 };
 
 // What the host menu asks of the application for the keys that act on hosts.

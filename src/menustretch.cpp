@@ -6,8 +6,9 @@ namespace menustretch {
 
 t_span Around(std::size_t total, std::size_t page, std::size_t top)
 {
-    // A page above the visible one, and two below it: what a page down
-    // shows and the page after it. Nothing is held beyond the list's ends.
+    // A page above the visible one, the visible one, and one below it:
+    // what a page up or a page down shows. Nothing is held beyond the
+    // list's ends.
     const std::size_t first = top >= page ? top - page : 0;
     const std::size_t end = std::min(total, top + 2 * page);
     return {first, end - first};

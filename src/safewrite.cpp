@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -20,8 +23,15 @@ const char* const CHANGED = "File changed; r reads it again";
 
 namespace {
 
+std::atomic<int> lockWaitMs{LOCK_WAIT_MS};
+
+// A reason of its own, beside those of errno.
+constexpr int LEADS_NOWHERE = -1;
+
 std::string Failure(const char* what, int err)
 {
+    if (err == LEADS_NOWHERE)
+        return std::string(what) + ": the link leads nowhere";
     if (err == EWOULDBLOCK)
         return std::string(what) + ": the file is locked by another program";
     return std::string(what) + ": " + std::strerror(err);
@@ -138,60 +148,260 @@ void SyncFolder(const std::string& path)
         fsync(dir.Get());
 }
 
-// Locks the open file, waiting a while for another holder. Then the path
-// must still lead to it: a writer that replaced the file meanwhile leaves
-// the lock on one that nobody reads any more.
+using Clock = std::chrono::steady_clock;
+
+// Locks the open file, waiting for another holder until the deadline. Then
+// the path must still lead to it: a writer that replaced the file meanwhile
+// leaves the lock on one that nobody reads any more.
 enum class Lock { TAKEN, MOVED, FAILED };
 
-Lock TakeLock(int fd, const char* path, int* err)
+Lock TakeLock(int fd, const char* path, bool follow, Clock::time_point until, int* err)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+        if (errno != EWOULDBLOCK || Clock::now() >= until) {
             *err = errno;
             return Lock::FAILED;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     struct stat held, named;
-    if (fstat(fd, &held) != 0 || stat(path, &named) != 0) {
+    if (fstat(fd, &held) != 0 || (follow ? stat(path, &named) : lstat(path, &named)) != 0) {
         *err = errno;
         return errno == ENOENT ? Lock::MOVED : Lock::FAILED;
     }
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? Lock::TAKEN : Lock::MOVED;
 }
 
-// Opens path with flags and locks it, creating it first when allowed.
-int OpenLocked(const char* path, int flags, const mode_t* createMode, bool* created, int* err)
+// Where the link at path leads, from the link's own folder; false when
+// path is no link.
+bool LinkTarget(const std::string& path, std::string& target)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        *created = false;
-        int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf)
+        return false;
+    target.assign(buf, static_cast<std::size_t>(n));
+    if (target[0] != '/')
+        target = Folder(path) + "/" + target;
+    return true;
+}
+
+// Opens path with flags and locks it. With createMode, a missing file is
+// made first, with O_EXCL alone: that never follows a link, so what is made
+// is always a new file of its own, never the file that a link leads to,
+// not even a link that turns up meanwhile. With follow, a link that leads
+// to no file is followed here instead, one link at a time, to make the
+// file it names where its folder exists, as the shell's >> would; without
+// it, flags hold O_NOFOLLOW and a link is no file at all. made learns the
+// file that was made, if any. Under contention the file may be replaced
+// many times while it is waited for: each time the new one is opened, for
+// as long as the lock is waited for.
+int OpenLocked(const char* path, int flags, const mode_t* createMode, bool follow, std::string* made,
+               int* err)
+{
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(lockWaitMs.load());
+    flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    std::string at = path;
+    int links = 0;
+    for (;;) {
+        made->clear();
+        int fd = -1;
+        if (createMode) {
+            fd = open(at.c_str(), (flags & ~O_NOFOLLOW) | O_CREAT | O_EXCL, *createMode);
+            if (fd >= 0) {
+                *made = at;
+            } else if (errno != EEXIST) {
+                *err = errno == ENOENT && links > 0 ? LEADS_NOWHERE : errno;
+                return -1;
+            }
+        }
+        if (fd < 0)
+            fd = open(at.c_str(), flags);
         if (fd < 0 && errno == ENOENT && createMode) {
-            fd = open(path, flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, *createMode);
-            if (fd < 0 && errno == EEXIST)
+            // A link to a file that is not there, or a file that went again.
+            std::string next;
+            if (follow && LinkTarget(at, next)) {
+                if (++links > 40) {
+                    *err = ELOOP;
+                    return -1;
+                }
+                at = next;
                 continue;
-            *created = fd >= 0;
+            }
+            if (Clock::now() < until)
+                continue;
         }
         if (fd < 0) {
             *err = errno;
             return -1;
         }
-        switch (TakeLock(fd, path, err)) {
+        // The path given, link or not, must still lead to what is locked.
+        switch (TakeLock(fd, path, follow, until, err)) {
         case Lock::TAKEN:
             return fd;
         case Lock::MOVED:
             close(fd);
-            continue;
+            at = path;
+            links = 0;
+            if (Clock::now() < until)
+                continue;
+            *err = EWOULDBLOCK;
+            return -1;
         case Lock::FAILED:
             close(fd);
             return -1;
         }
     }
-    *err = EBUSY;
-    return -1;
+}
+
+// Why a file of the launcher's own, or its folder, as stat saw it, may be
+// someone else's doing, or "".
+std::string Distrust(const struct stat& st, const std::string& what)
+{
+    if (st.st_uid != geteuid())
+        return what + " belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "others may write " + what;
+    return std::string();
+}
+
+// The same for the folder of such a file: it must be a folder, not a link.
+std::string DistrustFolder(const std::string& path)
+{
+    struct stat st;
+    if (lstat(Folder(path).c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return "its folder is a link";
+    if (!S_ISDIR(st.st_mode))
+        return std::strerror(ENOTDIR);
+    return Distrust(st, "its folder");
+}
+
+// How the file of size bytes at fd ends: crlf learns whether its last line
+// end is a CR LF (a last CR counts as one whose LF is missing), and the
+// result is what completes a last line that has no line end. A file that
+// cannot be read is taken to end well, with an LF.
+std::string Ending(int fd, off_t size, bool* crlf)
+{
+    char buf[1 << 12];
+    *crlf = false;
+    const off_t stop = size > static_cast<off_t>(MAX_BYTES) ? size - static_cast<off_t>(MAX_BYTES) : 0;
+    for (off_t end = size; end > stop;) {
+        const off_t begin = std::max(stop, end - static_cast<off_t>(sizeof buf));
+        const std::size_t n = static_cast<std::size_t>(end - begin);
+        if (pread(fd, buf, n, begin) != static_cast<ssize_t>(n))
+            return std::string();
+        if (end == size && buf[n - 1] == '\r') {
+            *crlf = true;
+            return "\n";
+        }
+        for (std::size_t i = n; i-- > 0;) {
+            if (buf[i] != '\n')
+                continue;
+            const off_t lf = begin + static_cast<off_t>(i);
+            char cr = '\0';
+            *crlf = lf > 0 && pread(fd, &cr, 1, lf - 1) == 1 && cr == '\r';
+            if (lf == size - 1)
+                return std::string();
+            return *crlf ? "\r\n" : "\n";
+        }
+        end = begin;
+    }
+    return "\n";
+}
+
+// The names of the extended attributes of the file at fd, NUL after each;
+// false with err on a failure. A file system without them has none.
+bool AttributeNames(int fd, std::string& names, int* err)
+{
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0 && errno == ENOTSUP) {
+            names.clear();
+            return true;
+        }
+        if (size < 0) {
+            *err = errno;
+            return false;
+        }
+        names.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t n = size > 0 ? flistxattr(fd, &names[0], names.size()) : 0;
+        if (n >= 0) {
+            names.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        // More names came meanwhile: ask again.
+        if (errno != ERANGE) {
+            *err = errno;
+            return false;
+        }
+    }
+}
+
+// The value of the attribute name of the file at fd; false with err, which
+// is ENODATA when the file has no such attribute.
+bool AttributeValue(int fd, const char* name, std::string& value, int* err)
+{
+    for (;;) {
+        const ssize_t size = fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) {
+            *err = errno;
+            return false;
+        }
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t n = size > 0 ? fgetxattr(fd, name, &value[0], value.size()) : 0;
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) {
+            *err = errno;
+            return false;
+        }
+    }
+}
+
+// Gives the new file at out the extended attributes of the old one at in,
+// its POSIX ACL among them: the group bits of the mode are the ACL's mask,
+// so that without the ACL the file's group would get the mask's rights.
+// What the new file holds and the old one did not (an ACL from the
+// folder's default) goes. Returns "" or why not.
+std::string CopyAttributes(int in, int out)
+{
+    std::string had, has;
+    int err = 0;
+    if (!AttributeNames(in, had, &err) || !AttributeNames(out, has, &err))
+        return Failure("Not saved: its attributes cannot be read", err);
+    auto cannot = [](const char* name, int why) {
+        return Failure(std::strcmp(name, "system.posix_acl_access") == 0
+                           ? "Not saved: its ACL cannot be copied"
+                           : "Not saved: its attributes cannot be copied",
+                       why);
+    };
+    std::string value, now;
+    for (const char* name = had.c_str(); name < had.c_str() + had.size(); name += std::strlen(name) + 1) {
+        if (!AttributeValue(in, name, value, &err)) {
+            // Gone meanwhile: nothing to copy.
+            if (err == ENODATA)
+                continue;
+            return cannot(name, err);
+        }
+        // One that the new file holds already, such as a security label
+        // that the system gives every new file, needs no copy.
+        if (AttributeValue(out, name, now, &err) && now == value)
+            continue;
+        if (fsetxattr(out, name, value.data(), value.size(), 0) != 0)
+            return cannot(name, errno);
+    }
+    for (const char* name = has.c_str(); name < has.c_str() + has.size(); name += std::strlen(name) + 1) {
+        if (!AttributeValue(in, name, value, &err) && err == ENODATA && fremovexattr(out, name) != 0 &&
+            errno != ENODATA)
+            return cannot(name, errno);
+    }
+    return std::string();
 }
 
 bool SameState(const struct stat& a, const struct stat& b)
@@ -202,22 +412,31 @@ bool SameState(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-std::string Append(const char* path, const std::string& bytes, bool addLf)
+void SetLockWait(int ms)
+{
+    lockWaitMs = ms;
+}
+
+std::string Append(const char* path, const std::string& bytes, bool asLine)
 {
     Guard guard;
     const mode_t mode = 0666;
-    bool created = false;
+    std::string made;
     int err = 0;
-    Fd fd(OpenLocked(path, O_RDWR | O_APPEND, &mode, &created, &err));
+    Fd fd(OpenLocked(path, O_RDWR | O_APPEND, &mode, true, &made, &err));
     if (fd.Get() < 0)
         return Failure("Not saved", err);
     struct stat st;
     if (fstat(fd.Get(), &st) != 0)
         return Failure("Not saved", errno);
     std::string data = bytes;
-    char last = '\n';
-    if (addLf && st.st_size > 0 && pread(fd.Get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
-        data.insert(data.begin(), '\n');
+    if (asLine && st.st_size > 0) {
+        bool crlf = false;
+        const std::string before = Ending(fd.Get(), st.st_size, &crlf);
+        if (crlf && !data.empty() && data.back() == '\n' && (data.size() < 2 || data[data.size() - 2] != '\r'))
+            data.insert(data.size() - 1, 1, '\r');
+        data.insert(0, before);
+    }
     std::size_t done = 0;
     if (!WriteAll(fd.Get(), data.data(), data.size(), &done) || fsync(fd.Get()) != 0) {
         err = errno;
@@ -237,44 +456,53 @@ std::string Append(const char* path, const std::string& bytes, bool addLf)
         }
         return Failure("Not saved", err);
     }
-    if (created)
-        SyncFolder(path);
+    if (!made.empty())
+        SyncFolder(made);
     if (!fd.Close())
         return Failure("Not saved", errno);
     return std::string();
 }
 
-std::string Replace(const char* path, const Change& change, const t_create* create,
+std::string Replace(const char* path, const Change& change, const t_own* own,
                     const std::function<void()>& beforeCheck)
 {
     Guard guard;
-    // The file a link leads to is the one replaced, so that the link stays.
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
-    if (!real && errno == ENOENT && create) {
-        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, create->mode);
-        if (fd < 0 && errno != EEXIST)
+    std::string target = path;
+    if (own) {
+        const std::string why = DistrustFolder(target);
+        if (!why.empty())
+            return "Not saved: " + why;
+    } else {
+        // The file a link leads to is the one replaced, so that the link stays.
+        std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
+        if (!real)
             return Failure("Not saved", errno);
-        if (fd >= 0)
-            close(fd);
-        real.reset(realpath(path, nullptr));
+        target = real.get();
     }
-    if (!real)
-        return Failure("Not saved", errno);
-    const std::string target = real.get();
 
-    bool created = false;
+    std::string made;
     int err = 0;
-    Fd fd(OpenLocked(target.c_str(), O_RDONLY, nullptr, &created, &err));
+    Fd fd(OpenLocked(target.c_str(), O_RDONLY | (own ? O_NOFOLLOW : 0), own ? &own->mode : nullptr, !own,
+                     &made, &err));
     if (fd.Get() < 0)
-        return Failure("Not saved", err);
+        return own && err == ELOOP ? "Not saved: the file is a link" : Failure("Not saved", err);
     struct stat st;
     if (fstat(fd.Get(), &st) != 0)
         return Failure("Not saved", errno);
     if (!S_ISREG(st.st_mode))
         return "Not saved: not a regular file";
+    if (own) {
+        const std::string why = Distrust(st, "the file");
+        if (!why.empty())
+            return "Not saved: " + why;
+    }
     // A new file would take this name from the other links.
     if (st.st_nlink > 1)
         return "Not saved: the file has other hard links";
+    // The folder may take a new file in its place, yet a file that may not
+    // be written keeps its bytes, as it does when a host is added to it.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return Failure("Not saved", errno);
     std::string old;
     if (!ReadAll(fd.Get(), old, &err))
         return Failure("Not saved", err);
@@ -297,10 +525,15 @@ std::string Replace(const char* path, const Change& change, const t_create* crea
                 unlink(path.c_str());
         }
     } stray{temp};
-    fchmod(out.Get(), st.st_mode & 07777);
     if (fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
         // Only the owner's own files keep their group, where the system allows no more.
     }
+    const std::string attributes = CopyAttributes(fd.Get(), out.Get());
+    if (!attributes.empty())
+        return attributes;
+    // Last, so that neither the owner's change nor the ACL leaves another
+    // mode. A file of the launcher's own gets its mode back every time.
+    fchmod(out.Get(), own ? own->mode : st.st_mode & 07777);
     std::size_t done = 0;
     if (!WriteAll(out.Get(), bytes.data(), bytes.size(), &done) || fsync(out.Get()) != 0)
         return Failure("Not saved", errno);
@@ -311,13 +544,43 @@ std::string Replace(const char* path, const Change& change, const t_create* crea
         beforeCheck();
     struct stat now, named;
     std::string again;
-    if (fstat(fd.Get(), &now) != 0 || stat(target.c_str(), &named) != 0 || !SameState(st, now) ||
+    if (fstat(fd.Get(), &now) != 0 || (own ? lstat : stat)(target.c_str(), &named) != 0 || !SameState(st, now) ||
         !SameState(st, named) || !ReadAll(fd.Get(), again, &err) || again != old)
         return CHANGED;
     if (rename(temp.c_str(), target.c_str()) != 0)
         return Failure("Not saved", errno);
     stray.keep = true;
     SyncFolder(target);
+    return std::string();
+}
+
+std::string ReadOwn(const char* path, std::string& bytes)
+{
+    bytes.clear();
+    struct stat st;
+    // Nothing there yet is a file without bytes.
+    if (lstat(Folder(path).c_str(), &st) != 0 && errno == ENOENT)
+        return std::string();
+    std::string why = DistrustFolder(path);
+    if (!why.empty())
+        return why;
+    Fd fd(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.Get() < 0 && errno == ENOENT)
+        return std::string();
+    if (fd.Get() < 0)
+        return errno == ELOOP ? "the file is a link" : std::strerror(errno);
+    if (fstat(fd.Get(), &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    why = Distrust(st, "the file");
+    if (!why.empty())
+        return why;
+    int err = 0;
+    if (!ReadAll(fd.Get(), bytes, &err)) {
+        bytes.clear();
+        return std::strerror(err);
+    }
     return std::string();
 }
 

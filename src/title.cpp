@@ -49,12 +49,18 @@ void Enable(bool on)
     enabled = on;
 }
 
-Session::Session(const std::string& text) : kind(Kind::NONE), automaticRename(false)
+Session::Session(const std::string& text) : kind(Kind::NONE)
 {
     const char* term = std::getenv("TERM");
     const char* inside = std::getenv("TMUX");
-    if (!enabled || !term || (inside && *inside))
+    if (!enabled || !term)
         return;
+    if (inside && *inside) {
+        renamed = tmux::RenameOwnWindow(text);
+        if (renamed.done)
+            kind = Kind::TMUX;
+        return;
+    }
     // What the title shows is text: no byte of a name may end the sequence.
     const std::string shown = text::Visible(text);
     const char* toStatus = Capability("tsl");
@@ -82,6 +88,8 @@ Session::~Session()
                 Say(std::string(toStatus) + fromStatus);
         break;
     case Kind::TMUX:
+        tmux::Restore(renamed);
+        break;
     case Kind::NONE:
         break;
     }

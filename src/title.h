@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tmux.h"
+
 // The terminal's title while a session runs, where the terminal has one:
 // its status line (terminfo tsl and fsl), or the title of terminals of the
 // xterm kind, whose title stack then gives the old one back. Inside tmux the
@@ -23,9 +25,7 @@ public:
 
 private:
     enum class Kind { NONE, STATUS_LINE, XTERM, TMUX } kind;
-    std::string window;        // inside tmux: the launcher's window
-    std::string oldName;       // and what it was called
-    bool automaticRename;      // and whether tmux named it by itself
+    tmux::t_renamed renamed; // inside tmux: the launcher's window
 };
 
 } // namespace title

@@ -152,6 +152,31 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"Esc", "\x1b", kMineLines, kMine, "Not deleted"}),
     [](const auto& info) { return info.param.name; });
 
+// A host the form cannot show as it is would be stored changed: e says why
+// it does not fit, and the file stays as it is.
+TEST_F(Edit, AHostThatDoesNotFitTheFormSaysWhy)
+{
+    const std::string mine = "tab\tname;a.example;22;u\n"
+                             "bytes;b\xff.example;22;u\n"
+                             "ctrl;c.example;22;u\x01\n" +
+                             std::string(41, 'w') + ";d.example;22;u\n";
+    Write(hosts_, "");
+    Write(userHosts_, mine);
+    Terminal& t = Launch(24, 120, {hosts_, userHosts_});
+    const std::string because[] = {"its name holds a tab", "its host holds bytes that are not UTF-8",
+                                   "its user holds a control character", "its name is wider than 40 columns"};
+    ASSERT_TRUE(t.WaitForText("| Ready |"));
+    for (int host = 0; host < 4; ++host) {
+        t.Key(VTERM_KEY_HOME);
+        t.Key(VTERM_KEY_DOWN, host);
+        t.Type("e");
+        const std::string label = "| Host " + std::to_string(host) + " does not fit the form: " + because[host] + " |";
+        ASSERT_TRUE(t.WaitForText(label)) << t.Report();
+    }
+    ExpectQuits(t);
+    EXPECT_EQ(ReadFile(userHosts_), mine);
+}
+
 // Hosts of the shared host file and of the client configuration are read-only.
 TEST_F(Edit, OtherSourcesAreReadOnly)
 {
@@ -194,7 +219,9 @@ TEST_F(Edit, AChangedFileIsNotWritten)
     Write(userHosts_, kMine);
     t.Type("2");
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web2", "web.example", "2222", "ops"}, 0, -1, "File changed; r reads it again"}),
+    // In the form r is typed: Esc comes first.
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web2", "web.example", "2222", "ops"}, 0, -1,
+                                        "File changed; Esc, then r reads it again"}),
                           "the refusal in the form"));
     EXPECT_EQ(ReadFile(userHosts_), kMine);
     t.Key(VTERM_KEY_ESCAPE);

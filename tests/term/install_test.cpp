@@ -55,7 +55,8 @@ TEST(Install, InstallsRunsAndUninstalls)
               (std::set<std::string>{"opt/gw-test/bin/gatewrangler", "opt/gw-test/share/gatewrangler/help",
                                      "opt/gw-test/share/man/man1/gatewrangler.1",
                                      "opt/gw-test/share/doc/gatewrangler/examples/hosts",
-                                     "opt/gw-test/share/doc/gatewrangler/examples/user-hosts"}));
+                                     "opt/gw-test/share/doc/gatewrangler/examples/user-hosts",
+                                     "opt/gw-test/share/bash-completion/completions/gatewrangler"}));
 
     const std::string binary = root + "/bin/gatewrangler";
     Captured version = RunCaptured({binary, "--version"});
@@ -82,6 +83,15 @@ TEST(Install, InstallsRunsAndUninstalls)
         t.Type("q");
         ASSERT_EQ(t.WaitExit(), 0) << t.Report();
     }
+
+    // The completion where bash looks for it, named after the command.
+    const std::string completion = root + "/share/bash-completion/completions/gatewrangler";
+    Captured completed = RunCaptured({"/bin/bash", "--norc", "--noprofile", "-c",
+                                      "source " + ShellQuote(completion) +
+                                          " && COMP_WORDS=(gatewrangler --no-t) COMP_CWORD=1 && _gatewrangler "
+                                          "&& echo \"${COMPREPLY[*]}\""});
+    EXPECT_EQ(completed.status, 0) << completed.err;
+    EXPECT_EQ(completed.out, "--no-title\n") << completed.err;
 
     Captured out = Make({"uninstall", "DESTDIR=" + dest.path(), "PREFIX=" + prefix});
     ASSERT_EQ(out.status, 0) << out.out << out.err;

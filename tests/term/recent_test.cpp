@@ -175,4 +175,34 @@ TEST_F(Recent, ALockedHistoryDoesNotHoldUpTheClient)
     ExpectQuits(t);
 }
 
+// An edited host is the same host on its new line: it stays recent, its
+// mark stays on it, and the history forgets the old line.
+TEST_F(Recent, AnEditedHostKeepsItsPlaceAndItsMark)
+{
+    Write(hosts_, "");
+    Write(userHosts_, Numbered(3));
+    Terminal& t = Launch(24, 80, {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"}, {{"XDG_STATE_HOME", state_}});
+    const std::vector<int> files = {0, 1, 2};
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 3, 0, "Ready"), "the menu"));
+    ConnectTo(t, 2, files, "Ready");
+    t.Key(VTERM_KEY_DOWN, 2);
+    t.Type(" e");
+    ASSERT_TRUE(t.WaitForText("| Edit host |"));
+    // Into the port field, after its text.
+    t.Key(VTERM_KEY_DOWN, 2);
+    t.Type("0");
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor([](const Terminal& term) {
+        return term.Contains("| Saved |") && term.Contains("2:+ host-2  ->  u@10.0.0.2:220");
+    }, "the edited host, still marked"));
+    EXPECT_EQ(ReadFile(history_).find("host-2;10.0.0.2;22;u\n"), std::string::npos) << ReadFile(history_);
+    EXPECT_NE(ReadFile(history_).find("host-2;10.0.0.2;220;u"), std::string::npos) << ReadFile(history_);
+    t.Type("s");
+    ASSERT_TRUE(t.WaitFor([](const Terminal& term) {
+        const Window w = Bounds(24, 80);
+        return term.Contains("| Recent first |") && term.Text(w.top + 2, w.left + 4, 3) == "2:+";
+    }, "the edited host first, recent"));
+    ExpectQuits(t);
+}
+
 }  // namespace

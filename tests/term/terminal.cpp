@@ -129,49 +129,6 @@ Captured RunCaptured(const std::vector<std::string>& argv, Millis timeout)
     return result;
 }
 
-TempDir::TempDir()
-{
-    char tmpl[] = "/tmp/gw-term-XXXXXX";
-    if (!mkdtemp(tmpl))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& bytes, int mode) const
-{
-    std::string p = *this / name;
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    WriteFile(p, bytes, mode);
-    return p;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes, int mode)
-{
-    std::string tmp = path + ".new";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << bytes;
-        if (!f)
-            throw std::runtime_error("cannot write " + tmp);
-    }
-    chmod(tmp.c_str(), mode_t(mode));
-    std::filesystem::rename(tmp, path);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream os;
-    os << f.rdbuf();
-    return os.str();
-}
-
 std::string PathWith(const std::string& dir)
 {
     const char* path = getenv("PATH");

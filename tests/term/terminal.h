@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ptyterm.h"
+#include "testfiles.h"
 
 namespace gwterm {
 
@@ -110,26 +111,10 @@ struct Captured {
 };
 Captured RunCaptured(const std::vector<std::string>& argv, Millis timeout = kWait);
 
-// A temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // Writes bytes to name (folders made as needed) and returns its path.
-    std::string Write(const std::string& name, const std::string& bytes, int mode = 0644) const;
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-// Replaces the file in one step (written beside it, then renamed), so that
-// the program never reads half of it.
-void WriteFile(const std::string& path, const std::string& bytes, int mode = 0644);
+// A temporary folder, and the bytes of files, as every kind of test has them.
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
 
 // The characters of a UTF-8 text, one string each: one terminal cell each
 // for the texts of these tests.

@@ -34,6 +34,12 @@ std::string Describe(const t_arguments& a)
         out += " recent";
     if (!a.history)
         out += " no-history";
+    if (a.list)
+        out += " list";
+    if (a.filtering)
+        out += " filter[" + a.filter + "]";
+    if (!a.title)
+        out += " no-title";
     return out;
 }
 
@@ -74,7 +80,28 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"OptionsAlone", {"--recent"}, "usage"},
         ArgsCase{"ShortHelp", {"-h"}, "help"},
         ArgsCase{"LongHelpAfterAnOption", {"--no-history", "--help", "h"}, "help"},
-        ArgsCase{"Version", {"--version"}, "version"}),
+        ArgsCase{"Version", {"--version"}, "version"},
+        ArgsCase{"List", {"--list", "h"}, "paths [h] list"},
+        ArgsCase{"ListWithTheClientConfiguration", {"--ssh-config", "--list"}, "paths ssh-config[] list"},
+        ArgsCase{"ListStillNeedsAHostFile", {"--list"}, "usage"},
+        ArgsCase{"NoTitle", {"h", "--no-title"}, "paths [h] no-title"},
+        // The words are one argument, blanks and all, whatever they begin with.
+        ArgsCase{"FilterTakesTheNextArgument", {"--filter", "web prod", "h"}, "paths [h] filter[web prod]"},
+        ArgsCase{"FilterWithEquals", {"h", "--filter=web prod"}, "paths [h] filter[web prod]"},
+        ArgsCase{"FilterWordsThatLookLikeAnOption", {"--filter", "--recent", "h"}, "paths [h] filter[--recent]"},
+        ArgsCase{"FilterOfNothing", {"--filter=", "h"}, "paths [h] filter[]"},
+        ArgsCase{"FilterEmptyArgument", {"--filter", "", "h"}, "paths [h] filter[]"},
+        ArgsCase{"FilterNotAPath", {"--filter", "h"}, "usage"},
+        ArgsCase{"FilterWithoutWords", {"h", "--filter"}, "usage"},
+        ArgsCase{"TheLastFilterCounts", {"--filter=a", "h", "--filter", "b"}, "paths [h] filter[b]"},
+        ArgsCase{"FilterBeyondAscii", {"--filter", "Büro", "h"}, "paths [h] filter[Büro]"},
+        // The find line takes only what can be typed into it.
+        ArgsCase{"FilterWithATab", {"--filter", "a\tb", "h"}, "usage"},
+        ArgsCase{"FilterWithAnEscape", {"--filter=\x1b[2J", "h"}, "usage"},
+        ArgsCase{"FilterWithABrokenCharacter", {"--filter", "b\xfcro", "h"}, "usage"},
+        ArgsCase{"FilterAfterDoubleDashIsAPath", {"h", "--", "--filter", "x"}, "paths [h] [--filter] [x]"},
+        ArgsCase{"EveryNewOption", {"--list", "--no-title", "--filter=db", "--recent", "h"},
+                 "paths [h] recent list filter[db] no-title"}),
     [](const auto& info) { return info.param.what; });
 
 TEST(Arguments, UsageNamesEveryOption)
@@ -82,7 +109,7 @@ TEST(Arguments, UsageNamesEveryOption)
     const std::string usage = arguments::USAGE;
     EXPECT_EQ(usage.rfind("usage: gatewrangler ", 0), 0u);
     for (const char* option : {"--ssh-config", "--ssh-config=FILE", "--recent", "--no-history", "--help",
-                               "--version", "--"})
+                               "--version", "--list", "--filter WORDS", "--no-title", "--"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -11,12 +11,7 @@
 
 #include "files.h"
 
-// Found by argument-dependent lookup, so they stand beside t_host.
-bool operator==(const t_host& a, const t_host& b)
-{
-    return a.name == b.name && a.host == b.host && a.port == b.port && a.user == b.user;
-}
-
+// Found by argument-dependent lookup, so it stands beside t_host.
 void PrintTo(const t_host& h, std::ostream* os)
 {
     *os << "{" << ::testing::PrintToString(h.name) << ", " << ::testing::PrintToString(h.host)
@@ -31,7 +26,7 @@ using testfiles::TempDir;
 std::vector<t_host> Read(const std::string& bytes)
 {
     TempDir dir;
-    std::string file = dir.File("hosts", bytes);
+    std::string file = dir.Write("hosts", bytes);
     Config config;
     config.Initialize(file.c_str());
     return config.GetHosts();
@@ -53,7 +48,7 @@ std::vector<std::string> Lines(Config& config)
 std::vector<std::string> Command(const std::string& line)
 {
     TempDir dir;
-    std::string file = dir.File("hosts", line + "\n");
+    std::string file = dir.Write("hosts", line + "\n");
     Config config;
     config.Initialize(file.c_str());
     std::vector<std::string> cmd{"stale"};
@@ -104,6 +99,78 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"a;b\r;c;d", {{"a", "b\r", "c", "d"}}},
         LineCase{"\r", {}}));
 
+// A line "## NAME" starts a group, up to the next one or the file's end;
+// "###" and "##name" are plain comments, and the hosts above the first
+// heading, as in every file anew, are in none.
+struct HeadingCase {
+    std::string name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> hosts; // name, group
+};
+
+class Heading : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(Heading, StartsAGroup)
+{
+    TempDir dir;
+    const std::string path = dir.Write("hosts", GetParam().file);
+    Config config;
+    config.Initialize(path.c_str());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (int i = 0; i < config.Count(); ++i)
+        got.emplace_back(config.Host(i).name, config.GroupName(config.GroupOf(i)));
+    EXPECT_EQ(got, GetParam().hosts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parsing, Heading,
+    ::testing::Values(
+        HeadingCase{"NoHeadings", "a;a;;;\n# note\nb;b;;;\n", {{"a", ""}, {"b", ""}}},
+        HeadingCase{"HostsBelowTheirHeading", "a;a;;;\n## Prod\nb;b;;;\n# note\nc;c;;;\n## Test\nd;d;;;\n",
+                    {{"a", ""}, {"b", "Prod"}, {"c", "Prod"}, {"d", "Test"}}},
+        HeadingCase{"NameTrimmed", "##   Web servers \t\nw;w;;;\n", {{"w", "Web servers"}}},
+        HeadingCase{"CrLf", "## Prod\r\np;p;;;\r\n", {{"p", "Prod"}}},
+        HeadingCase{"PlainComments", "## G\n### not one\na;a;;;\n##nor this\nb;b;;;\n #  ## nor\n",
+                    {{"a", "G"}, {"b", "G"}}},
+        HeadingCase{"EmptyNameEndsTheGroup", "## G\na;a;;;\n##  \nb;b;;;\n", {{"a", "G"}, {"b", ""}}},
+        HeadingCase{"SameNameOneGroup", "## G\na;a;;;\n## H\nb;b;;;\n## G\nc;c;;;\n",
+                    {{"a", "G"}, {"b", "H"}, {"c", "G"}}},
+        HeadingCase{"CaseMatters", "## G\na;a;;;\n## g\nb;b;;;\n", {{"a", "G"}, {"b", "g"}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HostFile, EveryFileStartsOutsideAGroup)
+{
+    TempDir dir;
+    const std::string shared = dir.Write("shared", "## Prod\na;a;;;\n");
+    const std::string mine = dir.Write("mine", "b;b;;;\n## Prod\nc;c;;;\n");
+    Config config;
+    config.Initialize(shared.c_str());
+    config.AppendList(mine.c_str());
+    ASSERT_EQ(config.Count(), 3);
+    EXPECT_EQ(config.GroupOf(0), config.GroupOf(2));
+    EXPECT_EQ(config.GroupName(config.GroupOf(0)), "Prod");
+    EXPECT_EQ(config.GroupOf(1), 0);
+    EXPECT_EQ(config.GroupCount(), 2u);
+}
+
+// The client configuration's "## NAME" comments start groups too, and a
+// name that a host file uses is the same group.
+TEST(HostFile, GroupsOfTheClientConfiguration)
+{
+    TempDir dir;
+    const std::string hosts = dir.Write("hosts", "## Prod\nweb;web;;;\n");
+    const std::string config = dir.Write("config", "Host solo\n## Prod\nHost db\n## Test\nHost t1 t2\n");
+    Config list;
+    list.Initialize(hosts.c_str());
+    list.AppendSshConfig(sshconfig::OnlyFile(config), config);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (int i = 0; i < list.Count(); ++i)
+        got.emplace_back(list.Host(i).name, list.GroupName(list.GroupOf(i)));
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                       {"web", "Prod"}, {"solo", ""}, {"db", "Prod"}, {"t1", "Test"}, {"t2", "Test"}}));
+    EXPECT_EQ(list.GroupCount(), 3u);
+}
+
 TEST(HostFile, LineLengthLimitSkipsOnlyTheLongLine)
 {
     const std::string fill254 = "n;h;p;" + std::string(248, 'u');
@@ -134,8 +201,8 @@ TEST(HostFile, CrLfFileGivesTheSameHostsAsLfFile)
 TEST(HostFile, HostFileThenUserHostFileInOrderWithDuplicates)
 {
     TempDir dir;
-    std::string shared = dir.File("shared", "a;a;1;a\nb;b;2;b\n");
-    std::string mine = dir.File("mine", "c;c;3;c\na;a;1;a\n");
+    std::string shared = dir.Write("shared", "a;a;1;a\nb;b;2;b\n");
+    std::string mine = dir.Write("mine", "c;c;3;c\na;a;1;a\n");
     Config config;
     config.Initialize(shared.c_str());
     config.AppendList(mine.c_str());
@@ -155,7 +222,7 @@ TEST(HostFile, HostFileThenUserHostFileInOrderWithDuplicates)
 TEST(HostFile, FilesThatCannotBeReadAddNothing)
 {
     TempDir dir;
-    std::string mine = dir.File("mine", "c;c;3;c\n");
+    std::string mine = dir.Write("mine", "c;c;3;c\n");
     std::string missing = dir.path() + "/missing";
 
     Config config;
@@ -172,7 +239,7 @@ TEST(HostFile, FilesThatCannotBeReadAddNothing)
     }
 
     if (geteuid() != 0) {
-        std::string locked = dir.File("locked", "a;b;c;d\n");
+        std::string locked = dir.Write("locked", "a;b;c;d\n");
         chmod(locked.c_str(), 0);
         Config none;
         none.Initialize(locked.c_str());
@@ -192,8 +259,8 @@ TEST(HostFile, ListStopsAtTheLastIndexBelowTheResultCodes)
     std::string many;
     for (int i = 0; i < 10005; ++i)
         many += "h" + std::to_string(i) + ";x;22;u\n";
-    std::string shared = dir.File("shared", many);
-    std::string mine = dir.File("mine", many);
+    std::string shared = dir.Write("shared", many);
+    std::string mine = dir.Write("mine", many);
 
     Config config;
     config.Initialize(shared.c_str());
@@ -209,7 +276,7 @@ TEST(HostFile, ListStopsAtTheLastIndexBelowTheResultCodes)
     std::string exact;
     for (int i = 0; i < 10010; ++i)
         exact += "h" + std::to_string(i) + ";x;22;u\n";
-    std::string full = dir.File("full", exact);
+    std::string full = dir.Write("full", exact);
     Config filled;
     filled.Initialize(full.c_str());
     filled.AppendList(mine.c_str());
@@ -226,7 +293,7 @@ TEST(HostFile, EndlessOrHugeSourceIsReadOnlyUpToItsLimit)
     // A host before the limit is read; one beyond it, or cut by it, is not.
     TempDir dir;
     std::string padding(linereader::MAX_FILE_BYTES - 8 - 4, '\n');
-    std::string big = dir.File("big", "a;b;c;d\n" + padding + "e;f;g;h\ni;j;k;l\n");
+    std::string big = dir.Write("big", "a;b;c;d\n" + padding + "e;f;g;h\ni;j;k;l\n");
     Config config;
     config.Initialize(big.c_str());
     auto hosts = config.GetHosts();
@@ -237,7 +304,7 @@ TEST(HostFile, EndlessOrHugeSourceIsReadOnlyUpToItsLimit)
 TEST(MenuLine, NameArrowUserAtHostColonPort)
 {
     TempDir dir;
-    std::string file = dir.File("hosts",
+    std::string file = dir.Write("hosts",
                                 "web;gw;2222;ops\n;;;;\nweb ; gw ; 22 ; ops\n"
                                 "B\xc3\xbcro;b.local;22;j\xc3\xbcrgen\n");
     Config config;
@@ -259,7 +326,7 @@ TEST(MenuLine, LongLineIsCutToItsBufferWithoutSplittingACharacter)
         wide += "\xc3\xa9";
 
     TempDir dir;
-    std::string file = dir.File("hosts", ascii + "\n" + wide + "\n");
+    std::string file = dir.Write("hosts", ascii + "\n" + wide + "\n");
     Config config;
     config.Initialize(file.c_str());
     ASSERT_EQ(config.GetHosts().size(), 2u);
@@ -309,8 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Origin, EachHostKnowsItsFileLineAndBytes)
 {
     TempDir dir;
-    const std::string shared = dir.File("shared", "# c\na;b;c;d\n");
-    const std::string mine = dir.File("mine", std::string("x\n\nweb;gw;22;ops;\r\nnas;n;;;\n"
+    const std::string shared = dir.Write("shared", "# c\na;b;c;d\n");
+    const std::string mine = dir.Write("mine", std::string("x\n\nweb;gw;22;ops;\r\nnas;n;;;\n"
                                                           "z;z;z;z\0tail\n", 41) + "last;l;;u");
     Config config;
     config.Initialize(shared.c_str());
@@ -349,7 +416,7 @@ TEST(Trust, OptionsOnlyFromFilesThatOthersCannotChange)
         bool trusted;
     } cases[] = {{0644, true}, {0600, true}, {0444, true}, {0664, false}, {0646, false}, {0666, false}};
     for (const Case& c : cases) {
-        const std::string file = dir.File("hosts", lines);
+        const std::string file = dir.Write("hosts", lines);
         chmod(file.c_str(), c.mode);
         Config config;
         config.Initialize(file.c_str());
@@ -381,7 +448,7 @@ TEST(Trust, SeveralWordsOnlyFromFilesThatOthersCannotChange)
     const char* const refused[] = {"", "", "the host field \"10.0.0.1 touch /tmp/x\"", "the port field \"22 23\"",
                                    "the user field \"bob id\""};
     for (const mode_t mode : {mode_t(0644), mode_t(0664), mode_t(0646)}) {
-        const std::string file = dir.File("hosts", lines);
+        const std::string file = dir.Write("hosts", lines);
         chmod(file.c_str(), mode);
         Config config;
         config.Initialize(file.c_str());
@@ -442,8 +509,8 @@ TEST(HostLimit, CountsTheHostsLeftOut)
     std::string many;
     for (std::size_t i = 0; i + 2 < Config::MAX_HOSTS; ++i)
         many += "h" + std::to_string(i) + ";10.0.0.1;22;u\n";
-    const std::string first = dir.File("hosts", many);
-    const std::string second = dir.File("more", "a;b;c;d\n# comment\nnot a host\nb;b;b;b\nc;c;c;c\nd;d;d;d\n");
+    const std::string first = dir.Write("hosts", many);
+    const std::string second = dir.Write("more", "a;b;c;d\n# comment\nnot a host\nb;b;b;b\nc;c;c;c\nd;d;d;d\n");
     Config config;
     config.Initialize(first.c_str());
     config.AppendList(second.c_str());
@@ -457,7 +524,7 @@ TEST(HostLimit, CountsTheHostsLeftOut)
 TEST(MenuLine, ControlCharactersShowAsStandIns)
 {
     TempDir dir;
-    const std::string file = dir.File("hosts", "tab\there;h\tx;22;u\nesc\x1b[31m;h;22;u\x01\n"
+    const std::string file = dir.Write("hosts", "tab\there;h\tx;22;u\nesc\x1b[31m;h;22;u\x01\n"
                                                "cr\rbs\b;h;22;\x7f\n\xff\xfe;h;22;u\n");
     Config config;
     config.Initialize(file.c_str());
@@ -473,7 +540,7 @@ TEST(MenuLine, ControlCharactersShowAsStandIns)
 TEST(MenuLine, ConfigurationHostsShowStandInsToo)
 {
     TempDir dir;
-    const std::string file = dir.File("config", "Host plain\n  HostName p.example.org\n  User u\n  Port 22\n"
+    const std::string file = dir.Write("config", "Host plain\n  HostName p.example.org\n  User u\n  Port 22\n"
                                                 "Host esc\n  User u\x1b[31m\nHost del\n  HostName long-host-name\x7f\n"
                                                 "Host tail\n  HostName abcdefghij\x02\nHost B\xc3\xbcro\n");
     Config config;

@@ -47,7 +47,7 @@ TEST(Details, ShellQuoteGivesTheWordBack)
 TEST(Details, OfAHostFileHost)
 {
     TempDir dir;
-    const std::string file = dir.File("hosts", "# hosts\nweb;gw.example;2222;ops\nx;gw;22 23;u\n");
+    const std::string file = dir.Write("hosts", "# hosts\nweb;gw.example;2222;ops\nx;gw;22 23;u\n");
     chmod(file.c_str(), 0666);
     Config hosts;
     hosts.Initialize(file.c_str());
@@ -68,9 +68,9 @@ TEST(Details, OfAHostFileHost)
 TEST(Details, OfAConfigurationHost)
 {
     TempDir dir;
-    const std::string web = dir.File("conf.d/web", "# web\nHost web\n  HostName %h.example.org\n"
+    const std::string web = dir.Write("conf.d/web", "# web\nHost web\n  HostName %h.example.org\n"
                                                    "  IdentityFile ~/.ssh/a\n  IdentityFile ~/.ssh/b\n");
-    const std::string top = dir.File("config", "Include " + dir.path() + "/conf.d/*\nHost web db\n  User ops\n"
+    const std::string top = dir.Write("config", "Include " + dir.path() + "/conf.d/*\nHost web db\n  User ops\n"
                                                "  LocalForward 8080 localhost:80\n");
     Config hosts;
     hosts.AppendSshConfig(sshconfig::OnlyFile(top), top);
@@ -100,7 +100,7 @@ TEST(Details, OfAConfigurationHost)
                          {"RemoteForward", none},
                          {"DynamicForward", none},
                      }));
-    dir.File("conf.d/web", "Host web\n  Port 2222\n");
+    dir.Write("conf.d/web", "Host web\n  Port 2222\n");
     EXPECT_EQ(details::Of(hosts, 1)[1].value, top + ", line 2");
     bool port = false;
     for (const details::t_line& line : details::Of(hosts, 0))

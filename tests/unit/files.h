@@ -1,5 +1,5 @@
-// Files for the unit tests: a folder of the test's own, and the bytes of
-// the files in it.
+// Files for the unit tests: those of every kind of test, and what only the
+// unit tests need besides.
 #pragma once
 
 #include <dirent.h>
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testfiles.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,51 +20,6 @@
 #include <string>
 
 namespace testfiles {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/gw-unit-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir()
-    {
-        std::system(("chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-    // Writes a file below the folder, making the folders on its way, with
-    // mode 0644 whatever the umask (ssh refuses included files that others
-    // may write); returns its path.
-    std::string File(const std::string& name, const std::string& bytes) const
-    {
-        const std::string p = path_ + "/" + name;
-        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        chmod(p.c_str(), 0644);
-        return p;
-    }
-
-private:
-    std::string path_;
-};
-
-inline std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void Put(const std::string& path, const std::string& bytes, mode_t mode = 0644)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    chmod(path.c_str(), mode);
-}
 
 // The names in a folder, hidden ones too.
 inline std::set<std::string> Names(const std::string& dir)

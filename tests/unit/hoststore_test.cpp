@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config.h"
 #include "files.h"
@@ -27,8 +30,8 @@ const t_host kWeb{"web", "gw", "22", "ops"};
 
 struct AppendCase {
     const char* what;
-    const char* before; // nullptr: no file yet
-    const char* after;
+    std::optional<std::string> before; // nullopt: no file yet
+    std::string after;
 };
 
 class Append : public ::testing::TestWithParam<AppendCase> {};
@@ -38,18 +41,33 @@ TEST_P(Append, AddsExactlyOneLine)
     TempDir dir;
     const std::string file = dir / "user-hosts";
     if (GetParam().before)
-        Put(file, GetParam().before);
+        Overwrite(file, *GetParam().before);
     EXPECT_EQ(hoststore::Save(file.c_str(), kWeb), "");
-    EXPECT_EQ(Contents(file), GetParam().after);
+    EXPECT_EQ(ReadFile(file), GetParam().after);
 }
 
+// A last line longer than one read from the end of the file.
+const std::string kLongLast(70000, 'x');
+
+// The new line ends as the file's last line end does, CR LF or LF; a file
+// that does not end with one gets one first, in the same way.
 INSTANTIATE_TEST_SUITE_P(
     Files, Append,
-    ::testing::Values(AppendCase{"NewFile", nullptr, "web;gw;22;ops\n"},
+    ::testing::Values(AppendCase{"NewFile", std::nullopt, "web;gw;22;ops\n"},
                       AppendCase{"EmptyFile", "", "web;gw;22;ops\n"},
                       AppendCase{"EndsWithLf", "a;b;c;d\n", "a;b;c;d\nweb;gw;22;ops\n"},
                       AppendCase{"EndsWithoutLf", "a;b;c;d", "a;b;c;d\nweb;gw;22;ops\n"},
-                      AppendCase{"EndsWithCrLf", "a;b;c;d\r\n", "a;b;c;d\r\nweb;gw;22;ops\n"}),
+                      AppendCase{"EndsWithCrLf", "a;b;c;d\r\n", "a;b;c;d\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"EndsWithCrLfAfterLf", "a;b;c;d\ne;f;g;h\r\n",
+                                 "a;b;c;d\ne;f;g;h\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"EndsWithLfAfterCrLf", "a;b;c;d\r\ne;f;g;h\n",
+                                 "a;b;c;d\r\ne;f;g;h\nweb;gw;22;ops\n"},
+                      AppendCase{"CrLfThenALastLineWithoutLf", "a;b;c;d\r\ne;f;g;h",
+                                 "a;b;c;d\r\ne;f;g;h\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"CrLfThenALongLastLineWithoutLf", "a;b;c;d\r\n" + kLongLast,
+                                 "a;b;c;d\r\n" + kLongLast + "\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"EndsWithCrWithoutItsLf", "a;b;c;d\r", "a;b;c;d\r\nweb;gw;22;ops\r\n"},
+                      AppendCase{"OnlyACrLf", "\r\n", "\r\nweb;gw;22;ops\r\n"}),
     [](const ::testing::TestParamInfo<AppendCase>& info) { return info.param.what; });
 
 TEST(AppendFailure, ReportsAndLeavesTheFileAsItWas)
@@ -63,12 +81,12 @@ TEST(AppendFailure, ReportsAndLeavesTheFileAsItWas)
     EXPECT_EQ(hoststore::Save("/dev/full", kWeb), "Not saved: No space left on device");
 
     const std::string locked = dir / "locked";
-    Put(locked, kept);
+    Overwrite(locked, kept);
     chmod(locked.c_str(), 0444);
     AsUnprivileged(dir.path(), 0755, [&] {
         return hoststore::Save(locked.c_str(), kWeb) == "Not saved: Permission denied";
     });
-    EXPECT_EQ(Contents(locked), kept);
+    EXPECT_EQ(ReadFile(locked), kept);
 
     TempDir ro;
     AsUnprivileged(ro.path(), 0555, [&] {
@@ -82,14 +100,69 @@ TEST(AppendFailure, AFailedWriteLeavesNoHalfLine)
     TempDir dir;
     const std::string file = dir / "hosts";
     const std::string kept = "a;b;c;d\n";
-    Put(file, kept);
+    Overwrite(file, kept);
     // The file may not grow by a single byte more.
     WithFileSizeLimit(kept.size() + 4, [&] {
         signal(SIGXFSZ, SIG_IGN);
         return hoststore::Save(file.c_str(), kWeb) == "Not saved: File too large";
     });
-    EXPECT_EQ(Contents(file), kept);
+    EXPECT_EQ(ReadFile(file), kept);
 }
+
+// A user host file that is a link to a file not there yet: the host goes
+// where the link leads, as the shell's >> would put it, when that folder
+// exists. The link stays as it was.
+struct LinkCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links; // name, where it leads
+    const char* made;                                        // the file made, or nullptr
+    const char* why;
+};
+
+class DanglingLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(DanglingLink, IsFollowedWhereItsFolderExists)
+{
+    const LinkCase& c = GetParam();
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "links").c_str(), 0755), 0);
+    for (const auto& link : c.links) {
+        const std::string to = link.second[0] == '@' ? dir.path() + link.second.substr(1) : link.second;
+        ASSERT_EQ(symlink(to.c_str(), (dir / link.first).c_str()), 0) << link.first;
+    }
+    const std::string user = dir / c.links.front().first;
+    EXPECT_EQ(hoststore::Save(user.c_str(), kWeb), c.why);
+    std::set<std::string> real;
+    if (c.made) {
+        EXPECT_EQ(ReadFile(dir / c.made), "web;gw;22;ops\n");
+        real.insert(c.made + std::string("real/").size());
+    }
+    EXPECT_EQ(Names(dir / "real"), real);
+    for (const auto& link : c.links) {
+        struct stat st;
+        ASSERT_EQ(lstat((dir / link.first).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.first << " stays a link";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, DanglingLink,
+    ::testing::Values(LinkCase{"Relative", {{"links/hosts", "../real/hosts"}}, "real/hosts", ""},
+                      LinkCase{"Absolute", {{"links/hosts", "@/real/hosts"}}, "real/hosts", ""},
+                      LinkCase{"ThroughAnotherLink",
+                               {{"links/hosts", "second"}, {"links/second", "../real/hosts"}},
+                               "real/hosts",
+                               ""},
+                      LinkCase{"IntoAMissingFolder",
+                               {{"links/hosts", "../missing/hosts"}},
+                               nullptr,
+                               "Not saved: the link leads nowhere"},
+                      LinkCase{"InALoop",
+                               {{"links/hosts", "second"}, {"links/second", "hosts"}},
+                               nullptr,
+                               "Not saved: Too many levels of symbolic links"}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.what; });
 
 struct CheckCase {
     t_host typed;

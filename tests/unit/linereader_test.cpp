@@ -38,11 +38,16 @@ std::vector<std::string> LinesOf(const std::unique_ptr<char[]>& data, std::size_
     return lines;
 }
 
-std::vector<std::string> ReadLines(const std::string& path, bool* opened = nullptr)
+// The lines of the file at path, read within a pass that waits for a file
+// that is not a regular one at most wait: the test's own, not the reader's.
+std::vector<std::string> ReadLines(const std::string& path, bool* opened = nullptr,
+                                   std::chrono::milliseconds wait = std::chrono::milliseconds(100))
 {
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
-    const linereader::t_read read = linereader::ReadAll(path.c_str(), 1 << 20, data, size);
+    linereader::t_pass pass = linereader::Pass(1 << 20);
+    pass.deadline = std::chrono::steady_clock::now() + wait;
+    const linereader::t_read read = linereader::ReadAll(path.c_str(), pass, linereader::Accept::ANY, data, size);
     if (opened)
         *opened = read.opened;
     return LinesOf(data, size, read);
@@ -106,7 +111,7 @@ TEST(LineReader, KeepsLinesOfAnyLength)
 {
     testfiles::TempDir dir;
     const std::vector<std::string> written{std::string(200000, 'x'), "short", std::string(100000, 'y')};
-    const std::string path = dir.File("long", written[0] + "\n" + written[1] + "\n" + written[2]);
+    const std::string path = dir.Write("long", written[0] + "\n" + written[1] + "\n" + written[2]);
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
     const linereader::t_read read = linereader::ReadAll(path.c_str(), 1 << 20, data, size);
@@ -125,7 +130,7 @@ TEST(LineReader, ReadLinesHandsOnWholeLines)
     const std::vector<std::string> written{std::string(200000, 'x'), "short", std::string("a\0b", 3),
                                            std::string(100000, 'y')};
     const std::string bytes = written[0] + "\n" + written[1] + "\n" + written[2] + "\n" + written[3];
-    const std::string path = dir.File("long", bytes);
+    const std::string path = dir.Write("long", bytes);
     linereader::t_pass pass = linereader::Pass(1 << 20);
     std::vector<std::string> lines;
     std::string past;

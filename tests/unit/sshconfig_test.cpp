@@ -84,7 +84,7 @@ TEST_P(ReadConfig, ListsTheAliasesWithTheirFirstValues)
     TempDir dir;
     std::string top = dir.path() + "/config";
     for (std::size_t i = 0; i < GetParam().files.size(); ++i) {
-        const std::string p = dir.File(GetParam().files[i].first, GetParam().files[i].second);
+        const std::string p = dir.Write(GetParam().files[i].first, GetParam().files[i].second);
         if (i == 0)
             top = p;
     }
@@ -279,12 +279,12 @@ TEST(SshConfigFiles, UserFileThenSystemFile)
 {
     TempDir dir;
     HomeIs home(dir.path());
-    dir.File("u.conf", "Host fromuser\n");
-    dir.File("s.conf", "Host fromsys\n");
-    dir.File("user/sys.d/x", "Host wrongbase\n");
-    dir.File("sys/sys.d/x", "Host s\n");
-    const std::string user = dir.File("user/config", "Include ~/u.conf\nHost a\n User uu\n");
-    const std::string system = dir.File(
+    dir.Write("u.conf", "Host fromuser\n");
+    dir.Write("s.conf", "Host fromsys\n");
+    dir.Write("user/sys.d/x", "Host wrongbase\n");
+    dir.Write("sys/sys.d/x", "Host s\n");
+    const std::string user = dir.Write("user/config", "Include ~/u.conf\nHost a\n User uu\n");
+    const std::string system = dir.Write(
         "sys/config", "Include sys.d/* ~/s.conf\nHost a b\n User su\n Port 2\n HostName %h.sys\n");
 
     const auto entries = sshconfig::Read(
@@ -308,7 +308,7 @@ TEST(SshConfigFiles, IncludesNestSixteenDeep)
     std::vector<Row> expected;
     for (int n = 0; n <= 17; ++n) {
         const std::string alias = "h" + std::to_string(n);
-        dir.File("f" + std::to_string(n),
+        dir.Write("f" + std::to_string(n),
                  "Host " + alias + "\nInclude f" + std::to_string(n + 1) + "\n");
         if (n <= 16)
             expected.push_back({alias, "", "", ""});
@@ -322,7 +322,7 @@ TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
     TempDir dir;
     std::vector<std::string> paths{dir.path() + "/missing", dir.path(), "", "/dev/zero"};
     if (geteuid() != 0) {
-        paths.push_back(dir.File("locked", "Host a\n"));
+        paths.push_back(dir.Write("locked", "Host a\n"));
         chmod(paths.back().c_str(), 0);
     }
     for (const std::string& p : paths)
@@ -346,10 +346,10 @@ TEST(SshConfigFiles, IncludesOfWhatIsNoRegularFileAreSkipped)
         const std::string bytes = "Host from" + std::string(name) + "\n";
         ASSERT_EQ(write(held.back(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    const std::string real = dir.File("real", "Host vialink\n");
+    const std::string real = dir.Write("real", "Host vialink\n");
     ASSERT_EQ(symlink(real.c_str(), (dir / "link").c_str()), 0);
     const std::string config =
-        dir.File("config", "Include fifo /dev/zero /dev/null link\nHost a\n User ua\n");
+        dir.Write("config", "Include fifo /dev/zero /dev/null link\nHost a\n User ua\n");
     EXPECT_EQ(Rows(sshconfig::Read({t_file{config, dir.path(), true}}, 100)),
               (std::vector<Row>{{"vialink", "", "", ""}, {"a", "", "ua", ""}}));
 
@@ -378,7 +378,7 @@ TEST(SshConfigFiles, AStopEndsTheReadOfEveryFile)
     ASSERT_EQ(mkfifo(fifo2.c_str(), 0600), 0);
     const int held2 = open(fifo2.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(held2, 0);
-    const std::string regular = dir.File("regular", "Host three\n");
+    const std::string regular = dir.Write("regular", "Host three\n");
     linereader::SetStop([] {
         int left = -1;
         return ioctl(gHeld, FIONREAD, &left) == 0 && left == 0;
@@ -398,10 +398,10 @@ TEST(SshConfigFiles, AStopEndsTheReadOfEveryFile)
 TEST(SshConfigFiles, EveryByteReadCountsAgainstTheBound)
 {
     TempDir dir;
-    dir.File("big", std::string(16u << 20, 'x') + "y");
+    dir.Write("big", std::string(16u << 20, 'x') + "y");
     ASSERT_EQ(symlink("big", (dir / "big2").c_str()), 0);
     const std::string config =
-        dir.File("config", "Host before\nInclude big big2 big\nHost after\n");
+        dir.Write("config", "Host before\nInclude big big2 big\nHost after\n");
     EXPECT_EQ(Rows(sshconfig::Read({t_file{config, dir.path(), true}}, 100)),
               (std::vector<Row>{{"before", "", "", ""}}));
 }
@@ -411,8 +411,8 @@ TEST(SshConfigFiles, EveryByteReadCountsAgainstTheBound)
 TEST(SshConfigFiles, NoneIsNoFileAtAll)
 {
     TempDir dir;
-    dir.File("none", "Host fromfile\n");
-    dir.File("NONE", "Host fromfile\n");
+    dir.Write("none", "Host fromfile\n");
+    dir.Write("NONE", "Host fromfile\n");
     const std::string cwd = fs::current_path().string();
     fs::current_path(dir.path());
     for (const char* none : {"none", "NONE", "None"}) {
@@ -452,7 +452,7 @@ struct t_fixture {
     explicit t_fixture(const std::vector<std::pair<std::string, std::string>>& files)
     {
         for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string p = dir.File(files[i].first, files[i].second);
+            const std::string p = dir.Write(files[i].first, files[i].second);
             if (i == 0)
                 top = p;
         }
@@ -637,8 +637,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SshConfigSettings, IdentityFilesOfTheUserAndTheSystemCountApart)
 {
     TempDir dir;
-    const std::string user = dir.File("user", "IdentityFile ~/.ssh/id\n");
-    const std::string system = dir.File("system", "IdentityFile ~/.ssh/id\nIdentityFile ~/.ssh/id\n");
+    const std::string user = dir.Write("user", "IdentityFile ~/.ssh/id\n");
+    const std::string system = dir.Write("system", "IdentityFile ~/.ssh/id\nIdentityFile ~/.ssh/id\n");
     const auto s = sshconfig::SettingsOf({t_file{user, dir.path(), true}, t_file{system, dir.path(), false}}, "a");
     EXPECT_EQ(s.identityFiles, (std::vector<std::string>{"~/.ssh/id", "~/.ssh/id"}));
 }

@@ -1,0 +1,193 @@
+// Groups: headings in the list, folded and unfolded, found by name.
+#include "launcher.h"
+
+using namespace gwterm;
+
+namespace {
+
+// Six hosts: one before any heading, then two groups, and one of the
+// first group again later in the file.
+const std::string kHosts = "solo;solo.example;;;\n"
+                           "## Production\n"
+                           "web;web.example;;;\n"
+                           "db;db.example;;;\n"
+                           "## Test\n"
+                           "# a plain comment\n"
+                           "t1;t1.example;;;\n"
+                           "t2;t2.example;;;\n"
+                           "## Production\n"
+                           "cache;cache.example;;;\n";
+
+std::string Host(int n, const std::string& name, bool current = false, bool marked = false)
+{
+    return std::string(current ? " * " : "   ") + std::to_string(n) + (marked ? ":+" : ": ") + " " + name +
+           "  ->  @" + name + ".example:";
+}
+
+std::string Heading(const std::string& name, int hosts, bool folded = false, bool current = false)
+{
+    return std::string(current ? " * " : "   ") + (folded ? "[+] " : "[-] ") + name + " (" +
+           std::to_string(hosts) + (hosts == 1 ? " host" : " hosts") + (folded ? ", folded)" : ")");
+}
+
+// The menu's rows from the top of its page, and nothing below them.
+std::function<bool(const Terminal&)> ShowsRows(const std::vector<std::string>& rows, const std::string& label = "Ready")
+{
+    return [=](const Terminal& t) {
+        if (!FrameShown(t, label))
+            return false;
+        const Window w = Bounds(t.rows(), t.cols());
+        for (int k = 0; k < w.height - 4; ++k) {
+            const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
+            if (got != (size_t(k) < rows.size() ? rows[size_t(k)] : ""))
+                return false;
+        }
+        return true;
+    };
+}
+
+class Groups : public Launcher {
+protected:
+    Terminal& Open(int rows = 24)
+    {
+        Write(hosts_, kHosts);
+        Terminal& t = Launch(rows, 80, {hosts_});
+        EXPECT_TRUE(t.WaitFor(ShowsRows(Unfolded(0)), "the groups")) << t.Report();
+        return t;
+    }
+
+    // The whole list, host `current` current. Hosts keep their places: the
+    // headings only show where a group begins.
+    static std::vector<std::string> Unfolded(int current)
+    {
+        return {Host(0, "solo", current == 0), Heading("Production", 3), Host(1, "web", current == 1),
+                Host(2, "db", current == 2),   Heading("Test", 2),       Host(3, "t1", current == 3),
+                Host(4, "t2", current == 4),   Host(5, "cache", current == 5)};
+    }
+};
+
+// A heading before the first host of each group, in bold, the numbers the
+// hosts' own; a group of one name in two places is one group.
+TEST_F(Groups, HeadingsBeforeEachGroupAndTheNumbersKept)
+{
+    Terminal& t = Open();
+    const Window w = Bounds(24, 80);
+    EXPECT_TRUE(t.At(w.top + 3, w.left + 4).bold) << t.Report();
+    EXPECT_FALSE(t.At(w.top + 2, w.left + 4).bold) << t.Report();
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && ShowsRows(Unfolded(0))(term); },
+                          "solo connected"));
+    EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "solo.example"}));
+    ExpectQuits(t);
+}
+
+// The moving keys pass over headings; Home and End go to hosts.
+TEST_F(Groups, MovesPassOverHeadings)
+{
+    Terminal& t = Open();
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(1)), "down over the heading to web"));
+    t.Key(VTERM_KEY_DOWN, 2);
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(3)), "t1, past the Test heading"));
+    t.Key(VTERM_KEY_UP);
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(2)), "back over it"));
+    t.Key(VTERM_KEY_END);
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(5)), "the last host"));
+    t.Key(VTERM_KEY_HOME);
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(0)), "the first host"));
+    // The group after and before.
+    t.Type("]");
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(1)), "Production's first host"));
+    t.Type("]");
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(3)), "Test's first host"));
+    t.Type("[");
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(1)), "Production's first host again"));
+    ExpectQuits(t);
+}
+
+// Left folds a host's group; the folded heading can be current, and Right
+// or Enter opens it. Folded groups stay folded across passes.
+TEST_F(Groups, FoldAndUnfoldAcrossAPass)
+{
+    Terminal& t = Open();
+    t.Key(VTERM_KEY_DOWN, 2);
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(2)), "db current"));
+    t.Key(VTERM_KEY_LEFT);
+    const std::vector<std::string> folded = {Host(0, "solo"), Heading("Production", 3, true, true), Heading("Test", 2),
+                                             Host(3, "t1"), Host(4, "t2")};
+    ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "Production folded, cache too, its heading current"));
+    t.Type("r");
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2),
+                                     Host(3, "t1"), Host(4, "t2")}),
+                          "still folded after r"));
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "down onto the folded heading"));
+    t.Key(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2),
+                                     Host(3, "t1", true), Host(4, "t2")}),
+                          "down from it over Test's heading"));
+    t.Key(VTERM_KEY_UP);
+    ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "up onto it again"));
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(1)), "Enter unfolds it"));
+    EXPECT_TRUE(ssh_.Runs().empty());
+
+    t.Type("z");
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true, true), Heading("Test", 2, true)}),
+                          "every group folded"));
+    t.Key(VTERM_KEY_DOWN);
+    t.Key(VTERM_KEY_RIGHT);
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2),
+                                     Host(3, "t1", true), Host(4, "t2")}),
+                          "Right unfolds Test"));
+    t.Type("Z");
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(3)), "every group unfolded"));
+    ExpectQuits(t);
+}
+
+// Find matches a group's name and looks into folded groups, showing the
+// hosts found under their headings.
+TEST_F(Groups, FindByGroupNameAndIntoFoldedGroups)
+{
+    Terminal& t = Open();
+    t.Type("z");
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2, true)}),
+                          "every group folded"));
+    t.Type("/prod");
+    ASSERT_TRUE(t.WaitFor(
+        [](const Terminal& term) {
+            return term.Contains("Find: prod") &&
+                   ShowsRows({Heading("Production", 3), Host(1, "web", true), Host(2, "db"), Host(5, "cache")},
+                             "3 of 6")(term);
+        },
+        "Production's hosts under their heading"))
+        << t.Report();
+    t.Type(" ca");
+    ASSERT_TRUE(t.WaitFor(
+        [](const Terminal& term) { return ShowsRows({Heading("Production", 3), Host(5, "cache", true)}, "1 of 6")(term); },
+        "both words: cache"))
+        << t.Report();
+    t.Key(VTERM_KEY_ESCAPE);
+    // The host found stays current, its group open.
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3), Host(1, "web"), Host(2, "db"),
+                                     Heading("Test", 2, true), Host(5, "cache", true)}),
+                          "cache current, Production open"))
+        << t.Report();
+    ExpectQuits(t);
+}
+
+// M marks every host of the current group.
+TEST_F(Groups, MMarksTheWholeGroup)
+{
+    Terminal& t = Open();
+    t.Key(VTERM_KEY_DOWN, 2);
+    t.Type("M");
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3), Host(1, "web", false, true),
+                                     Host(2, "db", true, true), Heading("Test", 2), Host(3, "t1"), Host(4, "t2"),
+                                     Host(5, "cache", false, true)},
+                                    "Marked 3 hosts of Production"),
+                          "Production marked"));
+    ExpectQuits(t);
+}
+
+}  // namespace
