@@ -536,18 +536,21 @@ TEST(MenuLine, ControlCharactersShowAsStandIns)
 }
 
 // The same for the hosts of the client configuration, whose values may be
-// of any bytes but blanks: plain ASCII goes straight to the menu line.
+// of any bytes but blanks: plain ASCII goes straight to the menu line. Their
+// fields stay where the reader left them, a %h expanded for each alias too.
 TEST(MenuLine, ConfigurationHostsShowStandInsToo)
 {
     TempDir dir;
     const std::string file = dir.Write("config", "Host plain\n  HostName p.example.org\n  User u\n  Port 22\n"
                                                 "Host esc\n  User u\x1b[31m\nHost del\n  HostName long-host-name\x7f\n"
-                                                "Host tail\n  HostName abcdefghij\x02\nHost B\xc3\xbcro\n");
+                                                "Host tail\n  HostName abcdefghij\x02\nHost B\xc3\xbcro\n"
+                                                "Host one two\n  HostName %h.example.org\n");
     Config config;
     config.AppendSshConfig(sshconfig::OnlyFile(file), file);
     EXPECT_EQ(Lines(config), (std::vector<std::string>{"plain  ->  u@p.example.org:22", "esc  ->  u?[31m@esc:",
                                                        "del  ->  @long-host-name?:", "tail  ->  @abcdefghij?:",
-                                                       "B\xc3\xbcro  ->  @B\xc3\xbcro:"}));
+                                                       "B\xc3\xbcro  ->  @B\xc3\xbcro:", "one  ->  @one.example.org:",
+                                                       "two  ->  @two.example.org:"}));
 }
 
 } // namespace

@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "Host==z\n\tuSeR\tuz\t\n  # Host c\n   \n\tHost\td \t\n"}},
                  {{"a", "", "ua", ""}, {"x", "", "ux", ""}, {"y", "", "uy", ""},
                   {"=z", "", "uz", ""}, {"d", "", "", ""}}},
+        // One '=' after the blanks is no part of the value, however plain.
+        ReadCase{"EqualsAfterTheBlanks", {{"config", "Host =v\n  User =uv\n  Port   =  8\n"}}, {{"v", "", "uv", "8"}}},
         ReadCase{"QuotedOrOddKeyword",
                  {{"config", "\"Host\" q\n \"User\"=x\n=Host e\n  = User ue\nHo\"st\" f\n"
                              " \"HostName\" hf\n\"Host g\n =Port 1\f\nHost\fh\n=Host==w\n"}},
