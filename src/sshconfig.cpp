@@ -454,6 +454,13 @@ protected:
     }
     // A regular file of size bytes is about to be read.
     virtual void Opened(std::size_t size) { (void)size; }
+    // Whether Setting does something with key; the walker's own keys it
+    // takes in any case.
+    virtual bool Wants(Key key) const
+    {
+        (void)key;
+        return true;
+    }
 
     // Splits arguments into words as the client does; false when a quote
     // does not close. They last until the next line is read.
@@ -612,16 +619,18 @@ std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left
     }
     if (end == value || end >= left)
         return 0;
-    // Blanks after the word, and a CR before the LF.
+    // Blanks after the word, and a CR before the LF; most lines have none.
     std::size_t eol = end;
-    while (eol < left && (line[eol] == ' ' || line[eol] == '\t'))
-        ++eol;
-    if (eol + 1 < left && line[eol] == '\r')
-        ++eol;
-    if (eol >= left || line[eol] != '\n')
-        return 0;
+    if (line[eol] != '\n') {
+        while (eol < left && (line[eol] == ' ' || line[eol] == '\t'))
+            ++eol;
+        if (eol + 1 < left && line[eol] == '\r')
+            ++eol;
+        if (eol >= left || line[eol] != '\n')
+            return 0;
+    }
     const Key key = PaddedLookup(line + first, keyword - first);
-    if (key != Key::OTHER) {
+    if (key != Key::OTHER && Wants(key)) {
         padded = true;
         oneWord = true;
         Keyword(place, key, line + value, end - value);
@@ -948,6 +957,18 @@ private:
     void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
     void Group(const char* name, std::size_t n) override;
     void Opened(std::size_t size) override;
+    bool Wants(Key key) const override
+    {
+        switch (key) {
+        case Key::HOSTNAME:
+        case Key::USER:
+        case Key::PORT:
+        case Key::CANONICALIZE:
+            return true;
+        default:
+            return key == Key::HOST || key == Key::MATCH || key == Key::INCLUDE;
+        }
+    }
     // A copy of bytes where it stays.
     std::string_view Keep(const std::string& bytes);
     // The name of alias, whose bytes stand at key in store, listed here
