@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <cerrno>
-#include <climits>
-#include <cstdint>
 #include <cstring>
 
 #include "gatewrangler.h"
@@ -22,37 +20,6 @@ using linereader::MAX_LINE;
 constexpr std::string_view kArrow = "  ->  ";
 constexpr std::string_view kAt = "@";
 constexpr std::string_view kColon = ":";
-
-// Whether the field is printable ASCII only, eight bytes at a time: no byte
-// has its top bit set, none is below a blank, none is DEL. A borrow or a
-// carry between bytes only follows a byte that is not printable anyway.
-bool Printable(std::string_view field)
-{
-    constexpr std::uint64_t TOP = 0x8080808080808080ull;
-    constexpr std::uint64_t BLANKS = 0x2020202020202020ull;
-    constexpr std::uint64_t ONES = 0x0101010101010101ull;
-    const auto bad = [](std::uint64_t w) { return (w | ((w - BLANKS) & ~w) | (w + ONES)) & TOP; };
-    if (field.size() < 8) {
-        for (const char c : field) {
-            if (static_cast<unsigned char>(c - 0x20) >= 0x5F)
-                return false;
-        }
-        return true;
-    }
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= field.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, field.data() + i, 8);
-        any |= bad(w);
-    }
-    if (i < field.size()) {
-        std::uint64_t w;
-        std::memcpy(&w, field.data() + field.size() - 8, 8);
-        any |= bad(w);
-    }
-    return any == 0;
-}
 
 bool Trusted(const linereader::t_source& source)
 {
@@ -226,8 +193,9 @@ bool Config::SplitLine(std::string_view line, std::size_t whole, std::uint32_t n
 std::vector<std::string_view>& Config::Split(std::string_view str, char delimeter,
                                              std::vector<std::string_view>& items)
 {
-    // glibc's memchr is quicker over lines of at most 254 bytes than
-    // sixteen bytes at a time by hand.
+    // glibc's memchr: over lines of at most 254 bytes it costs a few
+    // nanoseconds a line more than sixteen bytes at a time by hand, which
+    // no start of the program shows, for a tenth of the code.
     const char* p = str.data();
     const char* const end = p + str.size();
     while (p < end) {
@@ -338,7 +306,7 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
             for (int f = 0; f < 4; ++f) {
                 values[f] = values[f].substr(0, MAX_FIELD);
                 at[f] = values[f].empty() ? "" : values[f].data();
-                plain = plain && Printable(values[f]);
+                plain = plain && text::PlainAscii(values[f]);
             }
             // The entries of one group come one after another, as a rule.
             if (e.group != group) {

@@ -52,12 +52,26 @@ bool PlainAscii(std::string_view s)
         std::memcpy(halves, &out, 16);
         return (halves[0] | halves[1]) != 0;
     };
-    if (s.size() < 16) {
+    if (s.size() < 8) {
         for (const char c : s) {
             if (static_cast<unsigned char>(c - 0x20) >= 0x5F)
                 return false;
         }
         return true;
+    }
+    if (s.size() < 16) {
+        // Two words of eight bytes, overlapping: a byte is outside when its
+        // top bit is set, when it is below a blank, or when it is DEL. A
+        // borrow or a carry between bytes only follows a byte that is
+        // outside anyway.
+        constexpr std::uint64_t TOP = 0x8080808080808080ull;
+        constexpr std::uint64_t BLANKS = 0x2020202020202020ull;
+        constexpr std::uint64_t ONES = 0x0101010101010101ull;
+        std::uint64_t first, last;
+        std::memcpy(&first, s.data(), 8);
+        std::memcpy(&last, s.data() + s.size() - 8, 8);
+        const auto bad = [](std::uint64_t w) { return (w | ((w - BLANKS) & ~w) | (w + ONES)) & TOP; };
+        return (bad(first) | bad(last)) == 0;
     }
     // The last block overlaps the one before it rather than leave a tail.
     for (std::size_t i = 0; i + 16 < s.size(); i += 16) {

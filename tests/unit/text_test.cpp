@@ -70,4 +70,27 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NarrowLocale", "C", "B\xc3\xbcro", "B??ro", 5, 2, 2, 3, 2, 2, 4}),
     [](const auto& info) { return info.param.what; });
 
+// Plain ASCII is a blank to a tilde. Every length up to three blocks, with
+// each kind of byte that is not plain at each place, and the bytes around
+// the range that are.
+TEST(PlainAscii, OnlyBlankToTildeAtEveryLengthAndPlace)
+{
+    const unsigned char outside[] = {0x00, 0x09, 0x1F, 0x7F, 0x80, 0xC3, 0xFF};
+    for (std::size_t n = 0; n <= 48; ++n) {
+        std::string s(n, 'a');
+        if (n > 0) {
+            s.front() = ' ';
+            s.back() = '~';
+        }
+        ASSERT_TRUE(text::PlainAscii(s)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const unsigned char c : outside) {
+                std::string t = s;
+                t[at] = static_cast<char>(c);
+                ASSERT_FALSE(text::PlainAscii(t)) << "length " << n << ", byte " << int(c) << " at " << at;
+            }
+        }
+    }
+}
+
 } // namespace
