@@ -46,9 +46,22 @@ bool FindLine::Erase()
 
 void FindLine::Lower()
 {
+    // Each group's name follows its hosts' lines, lowered once for all of
+    // them, after a byte that no word holds, so that no word spans the two.
+    // Hosts of no group (group 0) get nothing.
+    std::vector<std::string> names(1);
+    std::vector<std::uint64_t> nameMasks(1, 0);
+    if (groups) {
+        for (std::size_t g = 1; g < groups->names.size(); ++g) {
+            names.emplace_back(1, '\x1f');
+            HostFilter::AppendLowered(names.back(), groups->names[g]);
+            nameMasks.push_back(HostFilter::Mask(names.back()));
+        }
+    }
+    auto groupOf = [this](int i) -> std::size_t { return groups ? groups->of[static_cast<std::size_t>(i)] : 0; };
     std::size_t total = 0;
     for (int i = 0; i < size; ++i)
-        total += std::char_traits<char>::length(lines[i]);
+        total += std::char_traits<char>::length(lines[i]) + names[groupOf(i)].size();
     lowered.reserve(total + HostFilter::kPadding);
     starts.reserve(static_cast<std::size_t>(size) + 1);
     masks.reserve(static_cast<std::size_t>(size));
@@ -56,12 +69,9 @@ void FindLine::Lower()
         const std::size_t at = lowered.size();
         starts.push_back(static_cast<std::uint32_t>(at));
         HostFilter::AppendLowered(lowered, lines[i]);
-        // After a byte that no word holds, so that no word spans the two.
-        if (groups && groups->of[static_cast<std::size_t>(i)] != 0) {
-            lowered += '\x1f';
-            HostFilter::AppendLowered(lowered, groups->names[groups->of[static_cast<std::size_t>(i)]]);
-        }
-        masks.push_back(HostFilter::Mask(std::string_view(lowered).substr(at)));
+        const std::size_t group = groupOf(i);
+        masks.push_back(HostFilter::Mask(std::string_view(lowered).substr(at)) | nameMasks[group]);
+        lowered += names[group];
     }
     starts.push_back(static_cast<std::uint32_t>(lowered.size()));
     // Every line is followed by bytes that a search may read.

@@ -89,4 +89,38 @@ TEST(FindLine, SaysWhetherTheHostsFoundChanged)
     EXPECT_EQ(find.Found(), std::vector<int>{2});
 }
 
+// A word matches a host's line or its group's name, never the two run
+// together; hosts of no group match by their lines alone, and a letter that
+// only a group's name holds is found by the quick test on single letters.
+TEST(FindLine, AWordMatchesTheLineOrTheGroupsName)
+{
+    std::vector<std::string> lines = {"gw-1", "web-1", "db-1", "web-2", "cache-1"};
+    std::vector<char*> pointers;
+    for (std::string& line : lines)
+        pointers.push_back(&line[0]);
+    t_groups groups;
+    groups.names = {"", "Production", "\xc3\x9cn\xc3\xafLab"}; // ÜnïLab
+    groups.of = {0, 1, 1, 2, 2};
+    const std::vector<int> order = {0, 1, 2, 3, 4};
+    const struct {
+        std::string text;
+        std::vector<int> found;
+    } cases[] = {
+        {"prod", {1, 2}},
+        {"PRODUCTION web", {1}},
+        {"web", {1, 3}},
+        {"1production", {}},
+        {"\xc3\xbcn\xc3\xaf", {3, 4}}, // ünï
+        {"z", {}},
+        {"u", {1, 2}},
+        {"gw", {0}},
+    };
+    for (const auto& c : cases) {
+        FindLine find(pointers.data(), static_cast<int>(lines.size()), &groups);
+        find.Open(c.text);
+        find.Narrow(order);
+        EXPECT_EQ(find.Found(), c.found) << c.text;
+    }
+}
+
 } // namespace
