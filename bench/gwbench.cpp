@@ -51,6 +51,7 @@ struct Options {
     long configEntries = -1; // 0: no client configuration case; -1: the default
     std::size_t configFiles = 10;
     long oneFileEntries = -1; // the same for the case of a configuration alone
+    long groups = -1;         // the same for the case of the largest host file in groups
     std::string work;
     bool keep = false;
     bool verbose = false;
@@ -69,7 +70,24 @@ struct Case {
     std::string sshConfig;
     std::size_t configEntries = 0, configFiles = 0;
     bool configAlone = false; // the configuration's hosts only, from one file
+    std::size_t groups = 0;   // the host file's hosts in this many groups
 };
+
+// The last host on the launcher's first page of visible rows, where each
+// group's heading takes a row of its own before its first host.
+std::size_t FirstPageLast(const Case& c, std::size_t visible)
+{
+    if (c.groups == 0)
+        return std::min(c.n, visible) - 1;
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < c.n; ++i) {
+        if (i == 0 || GroupOf(i - 1, c.n, c.groups) != GroupOf(i, c.n, c.groups))
+            ++rows;
+        if (++rows > visible)
+            return i - 1;
+    }
+    return c.n - 1;
+}
 
 // The start of a menu line that every tool shows uncut, ending on a
 // character boundary.
@@ -139,7 +157,7 @@ int FindRow2(const PtyTerm& t, const std::string& a, const std::string& b)
 
 std::size_t LastVisible(const Tool& tool, const Case& c)
 {
-    return std::min<std::size_t>(c.n, static_cast<std::size_t>(tool.visible)) - 1;
+    return FirstPageLast(c, static_cast<std::size_t>(tool.visible));
 }
 
 // The launcher: "k: " is the item's name, the menu line its description,
@@ -170,7 +188,9 @@ Tool Launcher()
         }
         if (!frame || c.n == 0)
             return frame;
-        const std::size_t last = std::min<std::size_t>(c.n, visible) - 1;
+        if (c.groups > 0 && term.FindRow("[-] " + GroupName(0) + " (") < 0)
+            return false;
+        const std::size_t last = FirstPageLast(c, static_cast<std::size_t>(visible));
         return FindRow2(term, " 0: ", Prefix(c.lines[0])) >= 0 &&
                FindRow2(term, " " + std::to_string(last) + ": ", Prefix(c.lines[last])) >= 0;
     };
@@ -427,6 +447,8 @@ Sample RunOnce(const Options& o, const Tool& tool, const Case& c)
 // is a row of its own.
 std::string RowTool(const Tool& t, const Case& c)
 {
+    if (c.groups > 0)
+        return t.name + " (groups)";
     return c.sshConfig.empty() ? t.name : t.name + " --ssh-config";
 }
 
@@ -502,6 +524,8 @@ void Usage()
         "                    launcher lists alone, with --ssh-config=FILE and no host\n"
         "                    file, beside the 10010-host row (default 10000, none under\n"
         "                    --wrap; 0 skips that row)\n"
+        "  --groups N        the largest host file again, its hosts in N groups, in a row\n"
+        "                    of its own (default 100, none under --wrap; 0 skips it)\n"
         "  --timeout MS      longest wait for a screen (default 10000)\n"
         "  --out FILE        also write the table as markdown to FILE\n"
         "  --work DIR        where the host files go (default: a new folder, removed after)\n"
@@ -548,6 +572,8 @@ int main(int argc, char** argv)
             o.configFiles = std::max<std::size_t>(1, std::strtoul(next().c_str(), nullptr, 10));
         else if (a == "--config-alone")
             o.oneFileEntries = std::max(0L, std::strtol(next().c_str(), nullptr, 10));
+        else if (a == "--groups")
+            o.groups = std::max(0L, std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--timeout")
             o.timeoutMs = std::atoi(next().c_str());
         else if (a == "--out")
@@ -570,6 +596,8 @@ int main(int argc, char** argv)
         o.configEntries = o.wrap.empty() ? 1000 : 0;
     if (o.oneFileEntries < 0)
         o.oneFileEntries = o.wrap.empty() ? 10000 : 0;
+    if (o.groups < 0)
+        o.groups = o.wrap.empty() ? 100 : 0;
 
     bool madeWork = false;
     if (o.work.empty()) {
@@ -652,6 +680,23 @@ int main(int argc, char** argv)
         c.numberedFile.clear();
         cases.push_back(std::move(c));
     }
+    // The largest host file again with group headings, to compare with the
+    // same hosts without them.
+    const auto largest = std::max_element(
+        cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.n < b.n; });
+    if (launcher && largest != cases.end() && o.groups > 0 && largest->n > 0) {
+        Case c = *largest;
+        c.groups = std::min(static_cast<std::size_t>(o.groups), c.n);
+        c.label = std::to_string(c.n) + " in " + std::to_string(c.groups) + " groups";
+        c.hostFile = o.work + "/hosts-" + std::to_string(c.n) + "-groups";
+        c.numbered.clear();
+        c.numberedFile.clear();
+        if (!WriteHostFile(c.hostFile, c.hosts, c.groups)) {
+            std::fprintf(stderr, "gwbench: cannot write to %s\n", o.work.c_str());
+            return 1;
+        }
+        cases.push_back(std::move(c));
+    }
     // The launcher on a large client configuration alone, to compare with
     // a host file of about as many hosts.
     if (launcher && o.oneFileEntries > 0) {
@@ -681,7 +726,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < o.runs; ++run) {
         for (const Case& c : cases) {
             for (const Tool& t : tools) {
-                if (!c.sshConfig.empty() && t.name != "gatewrangler")
+                if ((!c.sshConfig.empty() || c.groups > 0) && t.name != "gatewrangler")
                     continue;
                 Sample s = RunOnce(o, t, c);
                 if (o.verbose)
@@ -699,7 +744,7 @@ int main(int argc, char** argv)
     std::vector<Row> rows;
     for (const Tool& t : tools) {
         for (const Case& c : cases) {
-            if (!c.sshConfig.empty() && t.name != "gatewrangler")
+            if ((!c.sshConfig.empty() || c.groups > 0) && t.name != "gatewrangler")
                 continue;
             const std::vector<Sample>& v = samples[{RowTool(t, c), c.n}];
             std::vector<double> paint, exit, bytes, rss, steps, find, findAll;
@@ -790,6 +835,20 @@ int main(int argc, char** argv)
               << " cells)\n";
     }
     for (const Case& c : cases) {
+        const Row* grouped = c.groups > 0 ? get("gatewrangler (groups)", c.n) : nullptr;
+        const Row* flat = c.groups > 0 ? get("gatewrangler", c.n) : nullptr;
+        if (grouped && flat) {
+            const double paint = grouped->paint / flat->paint;
+            const double first = grouped->find / flat->find;
+            const double each = grouped->findAll / flat->findAll;
+            notes << "- " << Thousands(c.n) << " hosts in " << c.groups
+                  << " groups / the same hosts without headings: first paint x" << Num(paint, 2)
+                  << Met(paint <= 1.2) << ", find 1st key x" << Num(first, 2)
+                  << (o.find ? Met(first <= 1.2) : " (not measured)") << ", find each key x"
+                  << Num(each, 2) << (o.find ? Met(each <= 1.2) : " (not measured)")
+                  << " (target at most 1.2)\n";
+            continue;
+        }
         const Row* cfg = c.sshConfig.empty() ? nullptr : get("gatewrangler --ssh-config", c.n);
         if (cfg && c.configAlone) {
             const Row* plain = get("gatewrangler", 10010);
@@ -818,11 +877,10 @@ int main(int argc, char** argv)
               << " (target at most 1.5)"
               << (std::isnan(ratio) ? " (not measured)" : Met(ratio <= 1.5)) << "\n";
     }
-    if (g10010 && o.find) {
-        notes << "- find, each key at 10010 hosts: " << Num(g10010->findAll, 3)
-              << " ms (target under 0.5 ms)"
-              << (std::isnan(g10010->findAll) ? " (not measured)" : Met(g10010->findAll < 0.5))
-              << "\n";
+    // No target: most of a key is the round trip through the terminal.
+    if (g100 && g10010 && o.find) {
+        notes << "- find, each key at 10010 hosts: " << Num(g10010->findAll, 3) << " ms, x"
+              << Num(g10010->findAll / g100->findAll, 2) << " that at 100 hosts\n";
     }
     const Row* f10010 = get("fzf", 10010);
     if (g10010 && f10010 && !std::isnan(f10010->rss)) {

@@ -95,13 +95,32 @@ std::vector<GenHost> GenerateHosts(std::size_t count)
     return hosts;
 }
 
-bool WriteHostFile(const std::string& path, const std::vector<GenHost>& hosts)
+std::size_t GroupOf(std::size_t i, std::size_t hosts, std::size_t groups)
+{
+    return hosts == 0 ? 0 : i * groups / hosts;
+}
+
+// No letter of "web", so that find's count is that of the host lines alone.
+std::string GroupName(std::size_t group)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "Rack %02zu", group);
+    return buf;
+}
+
+bool WriteHostFile(const std::string& path, const std::vector<GenHost>& hosts, std::size_t groups)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
     std::fputs("# Generated for the benchmarks: name;host;port;user\n", f);
-    for (const GenHost& h : hosts) {
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        const GenHost& h = hosts[i];
+        if (groups > 0) {
+            const std::size_t g = GroupOf(i, hosts.size(), groups);
+            if (i == 0 || GroupOf(i - 1, hosts.size(), groups) != g)
+                std::fprintf(f, "## %s\n", GroupName(g).c_str());
+        }
         // An empty user is written with a second ";", as the format wants.
         std::fprintf(f, "%s;%s;%s;%s%s\n", h.name.c_str(), h.host.c_str(), h.port.c_str(),
                      h.user.c_str(), h.user.empty() ? ";" : "");

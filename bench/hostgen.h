@@ -15,7 +15,12 @@ struct GenHost {
 // cache and other servers over a few environments and regions, addressed
 // by private IPv4 address or by name, with the odd empty port or user.
 std::vector<GenHost> GenerateHosts(std::size_t count);
-bool WriteHostFile(const std::string& path, const std::vector<GenHost>& hosts);
+// With groups > 0 the hosts are spread over that many groups, each opened by
+// a "## NAME" line (GroupName), host i in group GroupOf(i, hosts, groups).
+bool WriteHostFile(const std::string& path, const std::vector<GenHost>& hosts,
+                   std::size_t groups = 0);
+std::size_t GroupOf(std::size_t i, std::size_t hosts, std::size_t groups);
+std::string GroupName(std::size_t group);
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
 // An OpenSSH client configuration as a user with many hosts keeps one: a top
