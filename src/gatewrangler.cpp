@@ -1,17 +1,11 @@
 #include "gatewrangler.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -25,7 +19,6 @@
 #include "hoststore.h"
 #include "listing.h"
 #include "marks.h"
-#include "process.h"
 #include "session.h"
 #include "signals.h"
 #include "tmux.h"
@@ -123,12 +116,16 @@ void Gatewrangler::Run()
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
-            state.marks = marks.Find(MarkKeys(hosts, !marks.Empty()));
+            // The keys are made once a pass, and only when there are marks.
+            std::vector<std::string> keys = MarkKeys(hosts, !marks.Empty());
+            state.marks = marks.Find(keys);
             const t_groups groups = listing::GroupsOf(hosts);
             {
                 HostMenu scrn(list, size, state, MenuActions(hosts), groups);
                 const int result = scrn.ShowDialog();
-                marks.Keep(MarkKeys(hosts, !state.marks.empty()), state.marks);
+                if (keys.empty() && !state.marks.empty())
+                    keys = MarkKeys(hosts, true);
+                marks.Keep(keys, state.marks);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
                     leave = true;

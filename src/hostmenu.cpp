@@ -323,14 +323,16 @@ void HostMenu::MakeRows(const std::vector<int>& hosts, bool folding, std::vector
 {
     rows.clear();
     rows.reserve(hosts.size() + groups.names.size());
-    std::vector<bool> headed(groups.names.size(), false);
+    // Whether a group is folded is looked up once, at its heading.
+    std::vector<bool> headed(groups.names.size(), false), hidden(groups.names.size(), false);
     for (const int host : hosts) {
         const std::uint16_t group = groups.of[static_cast<std::size_t>(host)];
         if (group != 0 && !headed[group]) {
             headed[group] = true;
+            hidden[group] = folding && Folded(group);
             rows.push_back(HeadingOf(group));
         }
-        if (!folding || group == 0 || !Folded(group))
+        if (!hidden[group])
             rows.push_back(host);
     }
 }
@@ -485,14 +487,12 @@ int HostMenu::GroupKey(keys::Action action, int row)
     case keys::Action::MARK_GROUP: {
         if (group == 0)
             break;
-        std::size_t count = 0;
         for (int host = 0; host < size; ++host) {
-            if (groups.of[static_cast<std::size_t>(host)] != group)
-                continue;
-            ++count;
-            if (std::find(state.marks.begin(), state.marks.end(), host) == state.marks.end())
+            if (groups.of[static_cast<std::size_t>(host)] == group &&
+                std::find(state.marks.begin(), state.marks.end(), host) == state.marks.end())
                 state.marks.push_back(host);
         }
+        const std::size_t count = groupSizes[group];
         Place(Top(), Current(), false, Names::CHANGED);
         status = "Marked " + std::to_string(count) + (count == 1 ? " host of " : " hosts of ") +
                  text::Visible(groups.names[group]);

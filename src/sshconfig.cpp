@@ -1443,40 +1443,40 @@ std::string Shown(const t_end& end)
     return "[" + end.host + "]:" + std::to_string(end.port);
 }
 
-// A forwarding as the client reads one: spec is the listening end and the
+// A forwarding as the client reads one: value is the listening end and the
 // target, joined by a ':', or for a dynamic one its listening end alone.
 // The fields are separated by ':', a field in brackets taken as it is, a
 // backslash escaping the next byte, and a field with a '/' is a path. The
 // shown form is the listening end, then the target, as the client shows
 // them; false when the client would refuse it.
-bool Forward(const std::string& spec, bool dynamic, bool remote, std::string& shown)
+bool Forward(const std::string& value, bool dynamic, bool remote, std::string& shown)
 {
     std::vector<std::pair<std::string, bool>> fields; // the text, and whether it is a path
-    std::size_t i = spec.find_first_not_of(" \t\r\n\f\v");
+    std::size_t i = value.find_first_not_of(" \t\r\n\f\v");
     if (i == std::string::npos)
         return false;
-    while (i < spec.size() && fields.size() < 4) {
+    while (i < value.size() && fields.size() < 4) {
         std::string field;
         bool path = false;
-        if (spec[i] == '[') {
-            const std::size_t close = spec.find(']', i);
-            if (close == std::string::npos || (close + 1 < spec.size() && spec[close + 1] != ':'))
+        if (value[i] == '[') {
+            const std::size_t close = value.find(']', i);
+            if (close == std::string::npos || (close + 1 < value.size() && value[close + 1] != ':'))
                 return false;
-            field = spec.substr(i + 1, close - i - 1);
+            field = value.substr(i + 1, close - i - 1);
             path = field.find('/') != std::string::npos;
             i = close + 2;
         } else {
-            for (; i < spec.size() && spec[i] != ':'; ++i) {
-                if (spec[i] == '\\' && ++i == spec.size())
+            for (; i < value.size() && value[i] != ':'; ++i) {
+                if (value[i] == '\\' && ++i == value.size())
                     return false;
-                path = path || spec[i] == '/';
-                field += spec[i];
+                path = path || value[i] == '/';
+                field += value[i];
             }
             ++i;
         }
         fields.emplace_back(field, path);
     }
-    if (i < spec.size())
+    if (i < value.size())
         return false; // more than four fields
     t_end listen, target;
     const auto port = [](const std::pair<std::string, bool>& f) { return PortNumber(f.first); };
@@ -1545,10 +1545,9 @@ bool Forward(const std::string& spec, bool dynamic, bool remote, std::string& sh
 // for anything else.
 const char* Flag(std::string_view value)
 {
-    const std::string v(value);
-    if (strcasecmp(v.c_str(), "yes") == 0 || strcasecmp(v.c_str(), "true") == 0)
+    if (SameWord(value, "yes") || SameWord(value, "true"))
         return "yes";
-    if (strcasecmp(v.c_str(), "no") == 0 || strcasecmp(v.c_str(), "false") == 0)
+    if (SameWord(value, "no") || SameWord(value, "false"))
         return "no";
     return "";
 }
@@ -1579,7 +1578,7 @@ public:
 private:
     void HostLine(t_place& place) override;
     void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
-    void AddForward(std::vector<std::string>& to, const std::string& spec, bool dynamic, bool remote);
+    void AddForward(std::vector<std::string>& to, const std::string& value, bool dynamic, bool remote);
 
     const std::string& alias;
     const std::string name;
@@ -1605,10 +1604,10 @@ void Resolver::HostLine(t_place& place)
         place.current = EVERY;
 }
 
-void Resolver::AddForward(std::vector<std::string>& to, const std::string& spec, bool dynamic, bool remote)
+void Resolver::AddForward(std::vector<std::string>& to, const std::string& value, bool dynamic, bool remote)
 {
     std::string shown;
-    if (Forward(spec, dynamic, remote, shown) && std::find(to.begin(), to.end(), shown) == to.end())
+    if (Forward(value, dynamic, remote, shown) && std::find(to.begin(), to.end(), shown) == to.end())
         to.push_back(shown);
 }
 
@@ -1649,7 +1648,7 @@ void Resolver::Setting(const t_place& place, Key key, const char* rest, std::siz
         if (state.jump || state.command || !Jump(line, jump))
             break;
         state.jump = true;
-        if (strcasecmp(jump.c_str(), "none") != 0) {
+        if (!SameWord(jump, "none")) {
             out.proxyJump = jump;
             state.command = true;
         }
@@ -1659,7 +1658,7 @@ void Resolver::Setting(const t_place& place, Key key, const char* rest, std::siz
         if (state.command)
             break;
         state.command = true;
-        if (strcasecmp(std::string(line).c_str(), "none") != 0)
+        if (!SameWord(line, "none"))
             out.proxyCommand.assign(line.data(), line.size());
         break;
     case Key::IDENTITYFILE: {

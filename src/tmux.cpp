@@ -267,8 +267,9 @@ t_renamed RenameOwnWindow(const std::string& name)
 {
     t_renamed renamed;
     const char* pane = std::getenv("TMUX_PANE");
-    if (!pane || !*pane || !Unavailable().empty())
+    if (!pane || !*pane)
         return renamed;
+    // A tmux that cannot be started fails the first Run, which renames nothing.
     std::string said;
     // The name last: it may hold the separator.
     if (!Run({"display-message", "-p", "-t", pane, "#{window_id}\t#{automatic-rename}\t#{allow-rename}\t#{window_name}"},
