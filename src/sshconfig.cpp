@@ -930,6 +930,9 @@ public:
     Lister() : sections(1), slots(1024, 0), groups(1) {}
 
     std::size_t Count() const { return listed; }
+    // Each file read of its own, not as an Include, starts outside a
+    // group, as each host file does.
+    void OutsideGroups() { group = 0; }
     // Hands the first most entries to take, in the order listed.
     void Entries(std::size_t most, const std::function<void(const t_view&)>& take);
     // The bytes that the entries' views stand in, which are no longer the lister's.
@@ -1732,6 +1735,7 @@ std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntrie
 {
     Lister lister;
     for (const t_file& file : files) {
+        lister.OutsideGroups();
         if (!lister.ReadTop(file) && file.named && problem && problem->empty())
             *problem = "Cannot read " + text::Visible(file.path) + ": " + std::strerror(errno);
     }

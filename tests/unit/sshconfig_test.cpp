@@ -498,6 +498,22 @@ TEST(SshConfigGroups, EachAliasHasTheGroupWhereItIsFirstListed)
     }
 }
 
+// The system file is read after the user's, and starts outside a group
+// as every host file does, whatever group the user's file ended in.
+TEST(SshConfigGroups, EachFileReadOfItsOwnStartsOutsideAGroup)
+{
+    TempDir dir;
+    const std::vector<t_file> files = {
+        t_file{dir.Write("user", "## Mine\nHost a\nInclude inc\n"), dir.path(), true},
+        t_file{dir.Write("system", "Host b\n## Shared\nHost c\n"), dir.path(), false}};
+    dir.Write("inc", "Host d\n");
+    std::vector<std::pair<std::string, std::string>> groups;
+    for (const t_entry& e : sshconfig::Read(files, 100))
+        groups.emplace_back(e.alias, e.group);
+    EXPECT_EQ(groups, (std::vector<std::pair<std::string, std::string>>{
+                          {"a", "Mine"}, {"d", "Mine"}, {"b", ""}, {"c", "Shared"}}));
+}
+
 // Each alias knows the file and the line, from 0, of the Host line that
 // first lists it, also in an included file.
 TEST(SshConfigOrigin, EachAliasKnowsWhereItIsFirstListed)
