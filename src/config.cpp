@@ -393,12 +393,17 @@ void Config::GetSshCommandById(std::vector<std::string>& cmd, int index)
     GetCommand(Tool::SSH, cmd, index);
 }
 
-void Config::GetCommand(Tool tool, std::vector<std::string>& cmd, int index) const
+const char* Config::ProgramOf(Tool tool)
 {
     static const char* const kPrograms[] = {"ssh", "sftp", "ssh-copy-id"};
+    return kPrograms[static_cast<int>(tool)];
+}
+
+void Config::GetCommand(Tool tool, std::vector<std::string>& cmd, int index) const
+{
     const t_stored& h = Stored(index);
     cmd.clear();
-    cmd.emplace_back(kPrograms[static_cast<int>(tool)]);
+    cmd.emplace_back(ProgramOf(tool));
     const t_file& file = files.at(h.file);
     if (file.source == Source::SSH_CONFIG) {
         // The client applies its whole configuration to the alias itself.
@@ -481,23 +486,24 @@ const std::vector<sshconfig::t_file>& Config::SshConfigFilesOf(int index) const
     return files.at(Stored(index).file).configFiles;
 }
 
-std::string Config::Refusal(int index) const
+std::string Config::Refusal(int index, Tool tool) const
 {
-    return Refused(index, false);
+    return Refused(index, false, tool);
 }
 
 std::string Config::BriefRefusal(int index) const
 {
-    return Refused(index, true);
+    return Refused(index, true, Tool::SSH);
 }
 
-std::string Config::Refused(int index, bool brief) const
+std::string Config::Refused(int index, bool brief, Tool tool) const
 {
     const t_stored& h = Stored(index);
     const t_file& file = files.at(h.file);
     if (file.trusted)
         return std::string();
     static const char* const kFieldNames[] = {"name", "host", "port", "user"};
+    const std::string program = ProgramOf(tool);
     std::vector<std::string> words;
     for (Field field : {HOST, PORT, USER}) {
         words.clear();
@@ -507,8 +513,8 @@ std::string Config::Refused(int index, bool brief) const
                 continue;
             if (brief)
                 return "an option from a file others can change";
-            return "ssh not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
-                   " would be an option of ssh, and that file may be changed by others.";
+            return program + " not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
+                   " would be an option of " + program + ", and that file may be changed by others.";
         }
     }
     // Every word after the destination is the command ssh runs there.
@@ -519,10 +525,11 @@ std::string Config::Refused(int index, bool brief) const
             continue;
         if (brief)
             return std::string("a ") + kFieldNames[field] + " of several words from a file others can change";
-        return std::string("ssh not started: the ") + kFieldNames[field] + " field \"" +
+        return program + " not started: the " + kFieldNames[field] + " field \"" +
                text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
-               " holds more than one word, which ssh would run as a command on the host, and that file"
-               " may be changed by others.";
+               (tool == Tool::SSH ? " holds more than one word, which ssh would run as a command on the host,"
+                                  : " holds more than one word, which would reach " + program + " as more than one argument,") +
+               " and that file may be changed by others.";
     }
     return std::string();
 }

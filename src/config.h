@@ -51,6 +51,8 @@ public:
     // user and configuration file.
     enum class Tool : std::uint8_t { SSH, SFTP, COPY_ID };
     void GetCommand(Tool tool, std::vector<std::string>& cmd, int index) const;
+    // The program a tool runs: "ssh", "sftp" or "ssh-copy-id".
+    static const char* ProgramOf(Tool tool);
     int CopyToCharArray(char**& result);
     std::vector<t_host> GetHosts();
 
@@ -85,7 +87,8 @@ public:
     // Why the client must not be started for the host, or "" when it may:
     // from a file that others can change, a word that would reach it as an
     // option, or a field of several words, which it would run as a command.
-    std::string Refusal(int index) const;
+    // Named for the program that the tool runs.
+    std::string Refusal(int index, Tool tool = Tool::SSH) const;
     // The same in a few words, for a status label.
     std::string BriefRefusal(int index) const;
 
@@ -132,7 +135,7 @@ private:
     enum Field { NAME, HOST, PORT, USER };
 
     void ReadConfig(Source source);
-    std::string Refused(int index, bool brief) const;
+    std::string Refused(int index, bool brief, Tool tool) const;
     void TakeLine(const char* line, std::size_t kept, std::size_t length, std::uint32_t number);
     bool SplitLine(std::string_view line, std::size_t whole, std::uint32_t number);
     char* MenuLine(const t_stored& h, std::string& scratch) const;

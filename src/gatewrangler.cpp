@@ -227,7 +227,7 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
 {
     if (index < 0 || index >= hosts.Count())
         return;
-    const std::string refusal = hosts.Refusal(index);
+    const std::string refusal = hosts.Refusal(index, tool);
     if (!refusal.empty()) {
         session::Refuse(refusal);
         return;

@@ -465,6 +465,31 @@ TEST(Trust, SeveralWordsOnlyFromFilesThatOthersCannotChange)
     }
 }
 
+// A refusal names the program that would have been started, for each of
+// the tools, and says what the words would have become for it.
+TEST(Trust, ARefusalNamesTheProgramOfTheTool)
+{
+    TempDir dir;
+    const std::string file = dir.Write("hosts", "opt;-oProxyCommand=x;22;u\nwords;gw id;22;u\n", 0666);
+    chmod(file.c_str(), 0666);
+    Config config;
+    config.Initialize(file.c_str());
+    ASSERT_EQ(config.Count(), 2);
+    const struct {
+        Config::Tool tool;
+        std::string program, words;
+    } cases[] = {{Config::Tool::SSH, "ssh", "which ssh would run as a command on the host"},
+                 {Config::Tool::SFTP, "sftp", "which would reach sftp as more than one argument"},
+                 {Config::Tool::COPY_ID, "ssh-copy-id", "which would reach ssh-copy-id as more than one argument"}};
+    for (const auto& c : cases) {
+        const std::string option = config.Refusal(0, c.tool), words = config.Refusal(1, c.tool);
+        EXPECT_EQ(option.rfind(c.program + " not started: \"-oProxyCommand=x\"", 0), 0u) << option;
+        EXPECT_NE(option.find("would be an option of " + c.program + ","), std::string::npos) << option;
+        EXPECT_EQ(words.rfind(c.program + " not started: the host field \"gw id\"", 0), 0u) << words;
+        EXPECT_NE(words.find(c.words), std::string::npos) << words;
+    }
+}
+
 // A file named to be read that cannot be is said, with why; a user host
 // file not made yet, and a configuration file that is only looked for, are not.
 TEST(Problems, NameTheFilesThatCannotBeRead)
