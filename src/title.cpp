@@ -36,6 +36,17 @@ const char* Capability(const char* name)
     return cap && cap != reinterpret_cast<char*>(-1) ? cap : nullptr;
 }
 
+// The way to the status line, at its first column: tsl takes the column
+// as its parameter. Only a terminal that says it has a status line has one.
+std::string ToStatusLine()
+{
+    const char* to = tigetflag("hs") > 0 ? Capability("tsl") : nullptr;
+    if (!to)
+        return std::string();
+    const char* at = tiparm(to, 0);
+    return at ? at : "";
+}
+
 void Say(const std::string& bytes)
 {
     std::fputs(bytes.c_str(), stdout);
@@ -63,11 +74,11 @@ Session::Session(const std::string& text) : kind(Kind::NONE)
     }
     // What the title shows is text: no byte of a name may end the sequence.
     const std::string shown = text::Visible(text);
-    const char* toStatus = Capability("tsl");
+    const std::string toStatus = ToStatusLine();
     const char* fromStatus = Capability("fsl");
-    if (toStatus && fromStatus) {
+    if (!toStatus.empty() && fromStatus) {
         kind = Kind::STATUS_LINE;
-        Say(std::string(toStatus) + shown + fromStatus);
+        Say(toStatus + shown + fromStatus);
     } else if (XtermKind(term)) {
         kind = Kind::XTERM;
         // The old title onto the stack, then the new one.
@@ -83,9 +94,8 @@ Session::~Session()
         break;
     case Kind::STATUS_LINE:
         // A status line has no stack to give the old title back; an empty one says nothing.
-        if (const char* toStatus = Capability("tsl"))
-            if (const char* fromStatus = Capability("fsl"))
-                Say(std::string(toStatus) + fromStatus);
+        if (const char* fromStatus = Capability("fsl"))
+            Say(ToStatusLine() + fromStatus);
         break;
     case Kind::TMUX:
         tmux::Restore(renamed);

@@ -50,4 +50,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"NoTitleToSet", "vt100", "web;gw.example;22;ops\n", ""}),
     [](const auto& info) { return info.param.name; });
 
+// A terminal with a status line has the session's name written there,
+// through its own capabilities, the column filled in, and the line emptied
+// afterwards, as it has no stack to give the old text back.
+TEST_F(Launcher, TitleOnTheStatusLineWhereTheTerminalHasOne)
+{
+    const std::string source = dir_ / "status.ti";
+    Write(source, "gw-status|a terminal with a status line,\n"
+                  "\ths, tsl=\\E[?E\\E[?%i%p1%dT, fsl=\\E[?F, use=vt100,\n");
+    const std::string terminfo = dir_ / "terminfo";
+    ASSERT_EQ(std::system(("tic -o '" + terminfo + "' '" + source + "' 2>/dev/null").c_str()), 0);
+    Write(hosts_, "web;gw.example;22;ops\n");
+    ssh_.Set({0, "", /*waitForEnter=*/true});
+    Terminal& t = Launch(24, 80, {hosts_}, {{"TERM", "gw-status"}, {"TERMINFO", terminfo}});
+    ASSERT_TRUE(t.WaitForText("| Ready |"));
+    const size_t before = t.Transcript().size();
+    t.Enter();
+    ASSERT_TRUE(t.WaitForText("fake-ssh: waiting"));
+    EXPECT_NE(t.Transcript().find("\x1b[?E\x1b[?1Tssh web\x1b[?F", before), std::string::npos)
+        << t.Transcript().substr(before);
+    t.Type("\n");
+    ASSERT_TRUE(t.WaitForText("| Ready |"));
+    const std::string after = t.Transcript().substr(before);
+    EXPECT_NE(after.find("\x1b[?E\x1b[?1T\x1b[?F"), std::string::npos) << after;
+    EXPECT_EQ(after.find("\x1b]2;"), std::string::npos) << after;
+    ExpectQuits(t);
+}
+
 }  // namespace
