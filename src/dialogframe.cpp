@@ -168,8 +168,11 @@ void DialogFrame::SetStatuslabel(const char* msg)
 
 void DialogFrame::Refresh()
 {
-    if (!scrn)
+    // Without a window the screen holds the too-small notice alone.
+    if (!scrn) {
+        refresh();
         return;
+    }
     // The title on the standard screen goes out with the window, and the
     // window's cursor, where a form types, is the one left on the terminal.
     wnoutrefresh(stdscr);

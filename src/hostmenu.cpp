@@ -661,8 +661,14 @@ bool HostMenu::Confirm(const std::string& question)
         if (frame.Leaving() || frame.SizeChanged())
             return false;
         const keys::t_key key = frame.ReadKey();
-        if (key.kind != keys::t_key::NONE)
-            return keys::Lookup(keys::Dialog::CONFIRM, key) == keys::Action::YES;
+        if (key.kind == keys::t_key::NONE)
+            continue;
+        const keys::Action action = keys::Lookup(keys::Dialog::CONFIRM, key);
+        if (action != keys::Action::REDRAW)
+            return action == keys::Action::YES;
+        // A repaint is no answer: the question stays.
+        frame.Redraw();
+        frame.ShowLastStatus(question.c_str());
     }
 }
 

@@ -77,7 +77,7 @@ std::vector<t_binding> MakeTable()
         {D::DETAILS, Char('i'), A::QUIT, "i"},
     });
     // Junk written to the terminal by others goes at this key, everywhere.
-    for (D dialog : {D::HOST_MENU, D::FIND_LINE, D::HELP, D::ADD_HOST, D::DETAILS})
+    for (D dialog : {D::HOST_MENU, D::FIND_LINE, D::HELP, D::ADD_HOST, D::DETAILS, D::CONFIRM})
         table.push_back({dialog, Char(CTRL_L), A::REDRAW, "Ctrl-L"});
     // Letters are text in the find line, so only keys that are not move.
     AddMoves(table, D::FIND_LINE, false);

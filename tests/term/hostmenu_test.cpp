@@ -697,7 +697,9 @@ class Redraw : public Launcher, public ::testing::WithParamInterface<RedrawCase>
 
 TEST_P(Redraw, CtrlLRepaintsTheScreen)
 {
-    Write(hosts_, Numbered(3));
+    // The user's own hosts, so that d asks.
+    Write(hosts_, "");
+    Write(userHosts_, Numbered(3));
     Terminal& t = Launch();
     ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
     t.Type(GetParam().keys);
@@ -724,8 +726,37 @@ INSTANTIATE_TEST_SUITE_P(
                                                   !t.Contains("junk"); }},
         RedrawCase{"AddHost", "a",
                    [](const Terminal& t) { return t.Contains("| Add host |") && t.Contains("Name:") &&
-                                                  !t.Contains("junk"); }}),
+                                                  !t.Contains("junk"); }},
+        RedrawCase{"Details", "i",
+                   [](const Terminal& t) { return t.Contains("| Host 0 |") && t.Contains("From:") &&
+                                                  !t.Contains("junk"); }},
+        // The question stays asked: Ctrl-L is no answer.
+        RedrawCase{"DeleteQuestion", "d",
+                   [](const Terminal& t) { return t.Contains("| Delete host 0? y/n |") &&
+                                                  t.Contains(NumberedLines(3)[2]) && !t.Contains("junk"); }}),
     [](const auto& info) { return info.param.name; });
+
+// A terminal too small for the menu shows only that, and Ctrl-L repaints
+// that too.
+TEST_F(Launcher, CtrlLRepaintsTheTooSmallNotice)
+{
+    Write(hosts_, Numbered(3));
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
+    t.Resize(6, 30);
+    ASSERT_TRUE(t.WaitForText("Terminal too small"));
+    {
+        std::ofstream tty("/proc/" + std::to_string(t.Pid()) + "/fd/1");
+        tty << "\x1b[1;1HJUNK" << std::flush;
+    }
+    ASSERT_TRUE(t.WaitForText("JUNK"));
+    t.Type("\x0c");
+    ASSERT_TRUE(t.WaitFor([](const Terminal& term) { return !term.Contains("JUNK") && term.Contains("Terminal too small"); },
+                          "the notice repainted"));
+    t.Resize(24, 80);
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu again"));
+    ExpectQuits(t);
+}
 
 // ---------------------------------------------------------------------------
 // A narrow pane, such as half of a tmux window, still gets its list: the
