@@ -1,12 +1,11 @@
 #ifndef SIMD_H
 #define SIMD_H
 
-// Looks at sixteen bytes at once, with SSE2: the steps of find, and the
-// byte masks the client configuration reader splits its lines with. Without
+// Sixteen bytes at a time, with SSE2: the steps of find, and the byte masks
+// with which the client configuration reader takes its lines apart. Without
 // SSE2, or with GW_NO_SIMD defined (one unit-test build does, so that the
 // other way runs too), GW_SIMD is 0 and the callers take the plain way:
-// memchr and memcmp, which glibc makes fast, or a byte at a time. The masks
-// have a plain form too, so that both builds test them alike.
+// memchr and memcmp, which glibc makes fast, or a byte at a time.
 
 #if defined(__SSE2__) && !defined(GW_NO_SIMD)
 #define GW_SIMD 1
@@ -35,6 +34,54 @@ inline unsigned Same(const char* p, const char* q)
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
 }
+
+// The load and compares that the masks below share.
+namespace detail {
+
+inline __m128i Load(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+template <char C>
+inline __m128i Equal(__m128i v)
+{
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(C));
+}
+
+template <char C, char D, char... More>
+inline __m128i Equal(__m128i v)
+{
+    return _mm_or_si128(Equal<C>(v), Equal<D, More...>(v));
+}
+
+} // namespace detail
+
+// A bit for each of the sixteen places from p that holds one of the bytes C.
+template <char C, char... More>
+inline unsigned AnyOf(const char* p)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(detail::Equal<C, More...>(detail::Load(p))));
+}
+
+// A bit for each of the sixteen places from p that holds a control byte,
+// 0 to 31; DEL is none.
+inline unsigned Controls(const char* p)
+{
+    const __m128i v = detail::Load(p);
+    // Unsigned, so that the bytes from 128 on are none either.
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v)));
+}
+
+// A bit for each of the sixteen places from p that holds an ASCII letter.
+inline unsigned Letters(const char* p)
+{
+    // With 0x20 set, A to Z are a to z; signed, the bytes from 128 on are
+    // below a.
+    const __m128i lower = _mm_or_si128(detail::Load(p), _mm_set1_epi8(0x20));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)))));
+}
 #endif
 
 // The sixteen bytes from p with A to Z lowered; true when one of them is
@@ -56,79 +103,6 @@ inline bool Lower16(char* p)
             p[i] = static_cast<char>(p[i] - 'A' + 'a');
     }
     return all >= 0x80;
-#endif
-}
-
-#if GW_SIMD
-namespace detail {
-
-inline __m128i Load(const char* p)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-template <char C>
-inline __m128i Equal(__m128i v)
-{
-    return _mm_cmpeq_epi8(v, _mm_set1_epi8(C));
-}
-
-template <char C, char D, char... More>
-inline __m128i Equal(__m128i v)
-{
-    return _mm_or_si128(Equal<C>(v), Equal<D, More...>(v));
-}
-
-} // namespace detail
-#endif
-
-// A bit for each of the sixteen places from p that holds one of the bytes C.
-template <char... C>
-inline unsigned AnyOf(const char* p)
-{
-    static_assert(sizeof...(C) > 0, "AnyOf needs a byte to look for");
-#if GW_SIMD
-    return static_cast<unsigned>(_mm_movemask_epi8(detail::Equal<C...>(detail::Load(p))));
-#else
-    unsigned mask = 0;
-    for (int i = 0; i < 16; ++i)
-        mask |= static_cast<unsigned>(((p[i] == C) || ...)) << i;
-    return mask;
-#endif
-}
-
-// A bit for each of the sixteen places from p that holds a control byte,
-// 0 to 31; DEL is none, as the reader's word may hold it.
-inline unsigned Controls(const char* p)
-{
-#if GW_SIMD
-    const __m128i v = detail::Load(p);
-    // Unsigned, so that the bytes from 128 on are none either.
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v)));
-#else
-    unsigned mask = 0;
-    for (int i = 0; i < 16; ++i)
-        mask |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) < 0x20) << i;
-    return mask;
-#endif
-}
-
-// A bit for each of the sixteen places from p that holds an ASCII letter.
-inline unsigned Letters(const char* p)
-{
-#if GW_SIMD
-    // With 0x20 set, A to Z are a to z; signed, the bytes from 128 on are
-    // below a.
-    const __m128i lower = _mm_or_si128(detail::Load(p), _mm_set1_epi8(0x20));
-    return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)))));
-#else
-    unsigned mask = 0;
-    for (int i = 0; i < 16; ++i) {
-        const unsigned lower = static_cast<unsigned char>(p[i]) | 0x20u;
-        mask |= static_cast<unsigned>(lower >= 'a' && lower <= 'z') << i;
-    }
-    return mask;
 #endif
 }
 
