@@ -1,8 +1,9 @@
 #ifndef SIMD_H
 #define SIMD_H
 
-// The steps of find that look at sixteen bytes at once, with SSE2. Without
-// it, or with GW_NO_SIMD defined (one unit-test build does, so that the
+// Sixteen bytes at a time, with SSE2: the steps of find, and the byte masks
+// with which the client configuration reader takes its lines apart. Without
+// SSE2, or with GW_NO_SIMD defined (one unit-test build does, so that the
 // other way runs too), GW_SIMD is 0 and the callers take the plain way:
 // memchr and memcmp, which glibc makes fast, or a byte at a time.
 
@@ -32,6 +33,54 @@ inline unsigned Same(const char* p, const char* q)
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+}
+
+// The load and compares that the masks below share.
+namespace detail {
+
+inline __m128i Load(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+template <char C>
+inline __m128i Equal(__m128i v)
+{
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(C));
+}
+
+template <char C, char D, char... More>
+inline __m128i Equal(__m128i v)
+{
+    return _mm_or_si128(Equal<C>(v), Equal<D, More...>(v));
+}
+
+} // namespace detail
+
+// A bit for each of the sixteen places from p that holds one of the bytes C.
+template <char C, char... More>
+inline unsigned AnyOf(const char* p)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(detail::Equal<C, More...>(detail::Load(p))));
+}
+
+// A bit for each of the sixteen places from p that holds a control byte,
+// 0 to 31; DEL is none.
+inline unsigned Controls(const char* p)
+{
+    const __m128i v = detail::Load(p);
+    // Unsigned, so that the bytes from 128 on are none either.
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v)));
+}
+
+// A bit for each of the sixteen places from p that holds an ASCII letter.
+inline unsigned Letters(const char* p)
+{
+    // With 0x20 set, A to Z are a to z; signed, the bytes from 128 on are
+    // below a.
+    const __m128i lower = _mm_or_si128(detail::Load(p), _mm_set1_epi8(0x20));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)))));
 }
 #endif
 

@@ -342,11 +342,7 @@ inline std::size_t WordEnd(const char* s, std::size_t i, std::size_t n, bool pad
 {
 #if GW_SIMD
     for (; i + 16 <= n || (padded && i < n); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-        const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(blank, quote), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        unsigned mask = simd::AnyOf<' ', '\t', '"', '\'', '\\'>(s + i);
         if (n - i < 16)
             mask |= 1u << (n - i); // the end
         if (mask != 0)
@@ -564,14 +560,8 @@ std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left
     // of the first sixteen bytes, and of sixteen more where they go on.
     std::uint32_t blank = 0, letter = 0;
     const auto look = [&](unsigned at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        blank |= static_cast<std::uint32_t>(_mm_movemask_epi8(
-                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))))
-                 << at;
-        letter |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
-                      _mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)))))
-                  << at;
+        blank |= static_cast<std::uint32_t>(simd::AnyOf<' ', '\t'>(line + at)) << at;
+        letter |= static_cast<std::uint32_t>(simd::Letters(line + at)) << at;
     };
     look(0);
     const auto clearFrom = [](std::uint32_t bits, unsigned from) {
@@ -606,12 +596,7 @@ std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left
     for (;; end += 16) {
         if (end >= left)
             return 0; // the last line of the file, without its LF
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-        const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-        const unsigned stop =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, other))));
+        const unsigned stop = simd::Controls(line + end) | simd::AnyOf<'"', '\'', ' ', '\\'>(line + end);
         if (stop != 0) {
             end += static_cast<unsigned>(__builtin_ctz(stop));
             break;
