@@ -20,6 +20,8 @@ std::atomic<bool> recording{false};
 std::atomic<int> lockWaits{0};
 std::mutex mutex;
 std::vector<t_call> noted;
+std::mutex hookMutex;
+std::function<void(int)> exclusiveHook;
 
 void Note(t_call call, int fd)
 {
@@ -60,6 +62,23 @@ std::vector<t_call> Stop()
     recording = false;
     std::lock_guard<std::mutex> hold(mutex);
     return std::move(noted);
+}
+
+void OnExclusiveLock(std::function<void(int fd)> hook)
+{
+    std::lock_guard<std::mutex> hold(hookMutex);
+    exclusiveHook = std::move(hook);
+}
+
+void AfterExclusiveLock(int fd)
+{
+    std::function<void(int)> hook;
+    {
+        std::lock_guard<std::mutex> hold(hookMutex);
+        hook = exclusiveHook;
+    }
+    if (hook)
+        hook(fd);
 }
 
 int LockWaits()
@@ -121,6 +140,8 @@ int flock(int fd, int operation) __THROW
     const int err = errno;
     if (result != 0 && err == EWOULDBLOCK)
         ++calls::lockWaits;
+    if (result == 0 && (operation & LOCK_EX))
+        calls::AfterExclusiveLock(fd);
     if (calls::recording) {
         calls::t_call call;
         call.kind = calls::t_call::FLOCK;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,9 @@ std::vector<t_call> Stop();
 int LockWaits();
 // Waits until LockWaits() is more than before, for at most timeout.
 bool WaitForLockWait(int before, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Called, until cleared with {}, each time flock has taken an exclusive
+// lock, with the locked descriptor, before flock returns.
+void OnExclusiveLock(std::function<void(int fd)> hook);
 
 } // namespace calls

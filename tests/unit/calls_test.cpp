@@ -18,6 +18,7 @@
 
 #include "files.h"
 #include "history.h"
+#include "lockwait.h"
 #include "hoststore.h"
 #include "safewrite.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 using testfiles::ReadFile;
 using testfiles::Overwrite;
+using testfiles::ShortLockWait;
 using testfiles::TempDir;
 
 const t_host kNew{"new", "new.example", "2200", "me"};
@@ -184,5 +186,37 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"AHistoryWriteGoesToTheFileThatCameMeanwhile", LOCK_EX, true, Connect, Connected, kHistory,
                  kOtherHistory}),
     [](const auto& info) { return info.param.what; });
+
+// A file replaced again and again while a save takes its lock, as a busy
+// neighbour's saves do, is waited for until the lock's wait is over, however
+// many times that takes, and the save lands in the last one; only past the
+// wait does it give up, with nothing written.
+TEST(Moves, AFileReplacedAgainAndAgainIsWaitedForUntilTheLockWaitEnds)
+{
+    TempDir dir;
+    const std::string file = dir / "file";
+    for (const bool forever : {false, true}) {
+        Overwrite(file, kHosts, 0600);
+        int moves = 0;
+        calls::OnExclusiveLock([&](int) {
+            if (!forever && moves == 50)
+                return;
+            ++moves;
+            Overwrite(dir / "other", "moved;" + std::to_string(moves) + ";;;\n", 0600);
+            rename((dir / "other").c_str(), file.c_str());
+        });
+        const ShortLockWait wait(forever ? 200 : 5000);
+        const std::string why = hoststore::Save(file.c_str(), kNew);
+        calls::OnExclusiveLock({});
+        if (forever) {
+            EXPECT_NE(why, "");
+            EXPECT_EQ(ReadFile(file).find("new;"), std::string::npos);
+        } else {
+            EXPECT_EQ(why, "");
+            EXPECT_EQ(moves, 50);
+            EXPECT_EQ(ReadFile(file), AddedHost("moved;50;;;\n"));
+        }
+    }
+}
 
 } // namespace
