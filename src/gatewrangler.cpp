@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 
 #include "addhostdialog.h"
 #include "config.h"
@@ -21,7 +19,7 @@
 #include "marks.h"
 #include "session.h"
 #include "signals.h"
-#include "tmux.h"
+#include "windows.h"
 
 Gatewrangler::Gatewrangler()
     : hostfile(""), userHostFile(""), helpFile(""), sshConfig(false)
@@ -117,14 +115,16 @@ void Gatewrangler::Run()
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             // The keys are made once a pass, and only when there are marks.
-            std::vector<std::string> keys = MarkKeys(hosts, !marks.Empty());
+            std::vector<std::string> keys;
+            if (!marks.Empty())
+                keys = listing::MarkKeys(hosts);
             state.marks = marks.Find(keys);
             const t_groups groups = listing::GroupsOf(hosts);
             {
                 HostMenu scrn(list, size, state, MenuActions(hosts), groups);
                 const int result = scrn.ShowDialog();
                 if (keys.empty() && !state.marks.empty())
-                    keys = MarkKeys(hosts, true);
+                    keys = listing::MarkKeys(hosts);
                 marks.Keep(keys, state.marks);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
@@ -204,9 +204,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
         return;
     // The host is the same one on its new line: its mark and its place in
     // the history go with it.
-    const std::string oldKey = MarkKey(hosts, index);
-    const std::string newKey = oldKey.substr(0, oldKey.size() - old.size()) + dlg.Stored();
-    marks.Rename(oldKey, newKey);
+    marks.Rename(listing::MarkKey(hosts, index), listing::MarkKey(hosts, index, dlg.Stored()));
     if (history) {
         const std::string why = history->Move(HistorySource(hosts, index), old, dlg.Stored());
         if (!why.empty())
@@ -273,80 +271,16 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
 
 bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status)
 {
-    status = tmux::Unavailable();
-    if (!status.empty())
-        return false;
-    // The panes stand in the list's order as shown, whatever the order of
-    // marking.
-    std::vector<int> order = chosen;
-    if (!state.recentFirst) {
-        std::sort(order.begin(), order.end());
-    } else if (order.size() > 1) {
-        std::vector<std::size_t> place(static_cast<std::size_t>(hosts.Count()));
-        const std::vector<int> shown = RecentOrder(hosts);
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            place[static_cast<std::size_t>(shown[i])] = i;
-        std::sort(order.begin(), order.end(), [&place](int a, int b) {
-            return place[static_cast<std::size_t>(a)] < place[static_cast<std::size_t>(b)];
-        });
-    }
-    std::vector<std::vector<std::string>> cmds;
-    for (int index : order) {
-        const std::string refusal = hosts.BriefRefusal(index);
-        if (!refusal.empty()) {
-            status = "Host " + std::to_string(index) + ": " + refusal;
-            return false;
-        }
-        cmds.emplace_back();
-        hosts.GetSshCommandById(cmds.back(), index);
-    }
-    const std::string name = hosts.Host(order.front()).name;
-    const std::string why = order.size() == 1
-                                ? tmux::OpenWindow(name, cmds.front())
-                                : tmux::OpenPanes(name + "+" + std::to_string(order.size() - 1), cmds);
-    if (!why.empty()) {
-        status = why;
-        return false;
-    }
-    std::string unsaved;
-    for (int index : order) {
-        const std::string notRemembered = Remember(hosts, index);
-        if (!notRemembered.empty())
-            unsaved = "; " + notRemembered;
-    }
-    status = (chosen.size() == 1 ? "Opened window " + name
-                                 : "Opened " + std::to_string(chosen.size()) + " panes") + unsaved;
-    return true;
-}
-
-// A host as a mark knows it from one pass to the next: where it comes from,
-// and its line there.
-std::string Gatewrangler::MarkKey(const Config& hosts, int index) const
-{
-    return std::to_string(static_cast<int>(hosts.SourceOf(index))) + hosts.PathOf(index) + '\0' +
-           hosts.LineOf(index);
-}
-
-// Every host's mark key; made only while something is marked.
-std::vector<std::string> Gatewrangler::MarkKeys(const Config& hosts, bool wanted) const
-{
-    std::vector<std::string> keys;
-    if (!wanted)
-        return keys;
-    keys.reserve(static_cast<std::size_t>(hosts.Count()));
-    for (int i = 0; i < hosts.Count(); ++i)
-        keys.push_back(MarkKey(hosts, i));
-    return keys;
+    std::function<std::vector<int>()> shown;
+    if (state.recentFirst)
+        shown = [this, &hosts] { return RecentOrder(hosts); };
+    return windows::Open(hosts, chosen, shown, [this, &hosts](int index) { return Remember(hosts, index); },
+                         status);
 }
 
 std::string Gatewrangler::HistorySource(const Config& hosts, int index) const
 {
-    if (hosts.SourceOf(index) == Config::Source::SSH_CONFIG)
-        return "ssh-config:" + sshConfigFile;
-    // The same file by whatever path it was named.
-    const std::string& path = hosts.PathOf(index);
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
+    return listing::HistorySource(hosts, index, sshConfigFile);
 }
 
 std::string Gatewrangler::Remember(Config& hosts, int index)
@@ -365,16 +299,5 @@ std::vector<int> Gatewrangler::RecentOrder(const Config& hosts) const
             order[static_cast<std::size_t>(i)] = i;
         return order;
     }
-    std::vector<std::string> keys;
-    keys.reserve(static_cast<std::size_t>(hosts.Count()));
-    // Paths are resolved once per file, not once per host.
-    std::unordered_map<std::string, std::string> sources;
-    for (int i = 0; i < hosts.Count(); ++i) {
-        const std::string file = std::to_string(static_cast<int>(hosts.SourceOf(i))) + hosts.PathOf(i);
-        auto it = sources.find(file);
-        if (it == sources.end())
-            it = sources.emplace(file, HistorySource(hosts, i)).first;
-        keys.push_back(History::Key(it->second, hosts.LineOf(i)));
-    }
-    return History::RecentOrder(history->Entries(), keys);
+    return History::RecentOrder(history->Entries(), listing::HistoryKeys(hosts, sshConfigFile));
 }

@@ -74,8 +74,6 @@ private:
     std::string Remember(Config& hosts, int index);
     // The file a host comes from as the history names it.
     std::string HistorySource(const Config& hosts, int index) const;
-    std::string MarkKey(const Config& hosts, int index) const;
-    std::vector<std::string> MarkKeys(const Config& hosts, bool wanted) const;
     std::vector<int> RecentOrder(const Config& hosts) const;
 
     const char* hostfile;

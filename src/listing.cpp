@@ -1,7 +1,12 @@
 #include "listing.h"
 
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+
 #include "config.h"
 #include "findline.h"
+#include "history.h"
 #include "text.h"
 
 namespace listing {
@@ -48,6 +53,51 @@ t_groups GroupsOf(const Config& hosts)
             groups.names.push_back(hosts.GroupName(static_cast<std::uint16_t>(g)));
     }
     return groups;
+}
+
+std::string MarkKey(const Config& hosts, int index)
+{
+    return MarkKey(hosts, index, hosts.LineOf(index));
+}
+
+std::string MarkKey(const Config& hosts, int index, const std::string& line)
+{
+    return std::to_string(static_cast<int>(hosts.SourceOf(index))) + hosts.PathOf(index) + '\0' + line;
+}
+
+std::vector<std::string> MarkKeys(const Config& hosts)
+{
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(hosts.Count()));
+    for (int i = 0; i < hosts.Count(); ++i)
+        keys.push_back(MarkKey(hosts, i));
+    return keys;
+}
+
+std::string HistorySource(const Config& hosts, int index, const std::string& sshConfigFile)
+{
+    if (hosts.SourceOf(index) == Config::Source::SSH_CONFIG)
+        return "ssh-config:" + sshConfigFile;
+    // The same file by whatever path it was named.
+    const std::string& path = hosts.PathOf(index);
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+std::vector<std::string> HistoryKeys(const Config& hosts, const std::string& sshConfigFile)
+{
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(hosts.Count()));
+    // Paths are resolved once per file, not once per host.
+    std::unordered_map<std::string, std::string> sources;
+    for (int i = 0; i < hosts.Count(); ++i) {
+        const std::string file = std::to_string(static_cast<int>(hosts.SourceOf(i))) + hosts.PathOf(i);
+        auto it = sources.find(file);
+        if (it == sources.end())
+            it = sources.emplace(file, HistorySource(hosts, i, sshConfigFile)).first;
+        keys.push_back(History::Key(it->second, hosts.LineOf(i)));
+    }
+    return keys;
 }
 
 std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const std::string& words)

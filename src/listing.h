@@ -11,7 +11,8 @@ class Config;
 
 // What --list prints, for scripts: a host a line, with its number, name,
 // user, host, port and FILE:LINE, tab-separated. The manual promises these
-// columns; a new one may only be added at the end. Free of curses.
+// columns; a new one may only be added at the end. With it, what the menu,
+// its marks and the history take of the hosts. Free of curses.
 namespace listing {
 
 // A field as the screen shows it, except that a tab, which separates the
@@ -23,6 +24,20 @@ std::string Line(const Config& hosts, int index);
 
 // The groups of the hosts, as the menu and its find line take them.
 t_groups GroupsOf(const Config& hosts);
+
+// A host as a mark knows it from one pass to the next: where it comes
+// from, and its line there (or line, the one it is given in an edit).
+std::string MarkKey(const Config& hosts, int index);
+std::string MarkKey(const Config& hosts, int index, const std::string& line);
+// Every host's mark key, keys[i] for host i.
+std::vector<std::string> MarkKeys(const Config& hosts);
+
+// The file a host comes from as the history names it: a host file by its
+// real path, the client configuration by its -F file (sshConfigFile, "" for
+// none).
+std::string HistorySource(const Config& hosts, int index, const std::string& sshConfigFile);
+// Every host's key in the history (History::Key), keys[i] for host i.
+std::vector<std::string> HistoryKeys(const Config& hosts, const std::string& sshConfigFile);
 
 // The hosts of order that the find line keeps for words, in that order.
 std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const std::string& words);

@@ -120,4 +120,30 @@ TEST(Listing, MatchingFindsGroupNames)
     EXPECT_EQ(listing::Matching(config, {0, 1, 2}, "test"), (std::vector<int>{2}));
 }
 
+// A mark stays with its host when the hosts before it go, and an edit gives
+// it the host's new line; the same line in another file is another host.
+TEST(Listing, MarkKeysFollowTheLineNotTheNumber)
+{
+    TempDir dir;
+    const std::string hosts = dir.Write("hosts", "web;web.example;22;ops\n"
+                                                "db;db.example;5432;pg\n");
+    Config before;
+    before.Initialize(hosts.c_str());
+    const std::vector<std::string> keys = listing::MarkKeys(before);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], listing::MarkKey(before, 0));
+
+    dir.Write("hosts", "db;db.example;5432;pg\n"
+                       "web;web.example;2222;ops\n");
+    const std::string user = dir.Write("user hosts", "db;db.example;5432;pg\n");
+    Config after;
+    after.Initialize(hosts.c_str());
+    after.AppendList(user.c_str());
+    ASSERT_EQ(after.Count(), 3);
+    EXPECT_EQ(listing::MarkKey(after, 0), keys[1]);
+    EXPECT_NE(listing::MarkKey(after, 1), keys[0]);
+    EXPECT_EQ(listing::MarkKey(before, 0, "web;web.example;2222;ops"), listing::MarkKey(after, 1));
+    EXPECT_NE(listing::MarkKey(after, 2), keys[1]);
+}
+
 } // namespace
