@@ -25,13 +25,16 @@ namespace {
 
 std::atomic<int> lockWaitMs{LOCK_WAIT_MS};
 
-// A reason of its own, beside those of errno.
+// Reasons of their own, beside those of errno.
 constexpr int LEADS_NOWHERE = -1;
+constexpr int KEPT_MOVING = -2;
 
 std::string Failure(const char* what, int err)
 {
     if (err == LEADS_NOWHERE)
         return std::string(what) + ": the link leads nowhere";
+    if (err == KEPT_MOVING)
+        return std::string(what) + ": the file was replaced again and again by another program";
     if (err == EWOULDBLOCK)
         return std::string(what) + ": the file is locked by another program";
     return std::string(what) + ": " + std::strerror(err);
@@ -247,7 +250,7 @@ int OpenLocked(const char* path, int flags, const mode_t* createMode, bool follo
             links = 0;
             if (Clock::now() < until)
                 continue;
-            *err = EWOULDBLOCK;
+            *err = KEPT_MOVING;
             return -1;
         case Lock::FAILED:
             close(fd);

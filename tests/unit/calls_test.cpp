@@ -209,7 +209,7 @@ TEST(Moves, AFileReplacedAgainAndAgainIsWaitedForUntilTheLockWaitEnds)
         const std::string why = hoststore::Save(file.c_str(), kNew);
         calls::OnExclusiveLock({});
         if (forever) {
-            EXPECT_NE(why, "");
+            EXPECT_EQ(why, "Not saved: the file was replaced again and again by another program");
             EXPECT_EQ(ReadFile(file).find("new;"), std::string::npos);
         } else {
             EXPECT_EQ(why, "");
