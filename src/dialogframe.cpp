@@ -256,6 +256,13 @@ bool DialogFrame::NextKey(keys::Dialog dialog, const std::function<void()>& resi
         key = ReadKey();
         if (key.kind == keys::t_key::NONE) // the read timed out: no key
             continue;
+        // The windows are made anew before anything is drawn in them again
+        // (see HostMenu::ShowDialog); the resize itself is no key.
+        if (SizeChanged()) {
+            resize();
+            if (key.kind == keys::t_key::CODE && key.value == KEY_RESIZE)
+                continue;
+        }
         action = keys::Lookup(dialog, key);
         if (action == keys::Action::REDRAW)
             Redraw();

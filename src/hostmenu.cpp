@@ -108,7 +108,10 @@ int HostMenu::Loop()
     state.status.clear();
     bool draw = true;
     for (;;) {
-        if (draw) {
+        // Once the size has changed, curses has cut the windows down to the
+        // new screen, and nothing may be drawn in them before they are made
+        // anew: at a column or a row, the border alone goes past their room.
+        if (draw && !frame.SizeChanged()) {
             ShowMenu(status);
             status = Label();
         }
@@ -124,6 +127,8 @@ int HostMenu::Loop()
             return RESULT_RESIZE;
         }
         const keys::t_key key = frame.ReadKey();
+        if (frame.SizeChanged())
+            continue;
         // A read that timed out is no key: nothing changes, but a number
         // being typed may have ended.
         draw = key.kind != keys::t_key::NONE;
@@ -661,7 +666,7 @@ bool HostMenu::Confirm(const std::string& question)
         if (frame.Leaving() || frame.SizeChanged())
             return false;
         const keys::t_key key = frame.ReadKey();
-        if (key.kind == keys::t_key::NONE)
+        if (key.kind == keys::t_key::NONE || frame.SizeChanged())
             continue;
         const keys::Action action = keys::Lookup(keys::Dialog::CONFIRM, key);
         if (action != keys::Action::REDRAW)
