@@ -28,6 +28,48 @@ const char* const USAGE =
     "  --version           show the version\n"
     "  --                  the end of the options\n";
 
+const std::vector<t_option>& Options()
+{
+    using O = t_option;
+    static const std::vector<t_option> options = {
+        {"--", O::END, O::NONE},
+        {"-h", O::HELP, O::NONE},
+        {"--help", O::HELP, O::NONE},
+        {"--version", O::VERSION, O::NONE},
+        {"--ssh-config", O::SSH_CONFIG, O::OPTIONAL},
+        {"--recent", O::RECENT, O::NONE},
+        {"--no-history", O::NO_HISTORY, O::NONE},
+        {"--list", O::LIST, O::NONE},
+        {"--filter", O::FILTER, O::REQUIRED},
+        {"--no-title", O::NO_TITLE, O::NONE},
+    };
+    return options;
+}
+
+namespace {
+
+// The option that arg names, and whether a value came joined to it with
+// "=" (then in value); nullptr for none.
+const t_option* Match(const std::string& arg, bool& joined, std::string& value)
+{
+    for (const t_option& o : Options()) {
+        const std::size_t n = std::strlen(o.name);
+        if (arg.compare(0, n, o.name) != 0)
+            continue;
+        joined = arg.size() > n;
+        if (!joined)
+            return &o;
+        // An empty FILE would name no file at all: "--ssh-config=" is no option.
+        if (o.value == t_option::NONE || arg[n] != '=' || (o.value == t_option::OPTIONAL && arg.size() == n + 1))
+            continue;
+        value = arg.substr(n + 1);
+        return &o;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 t_arguments Parse(int argc, const char* const* argv)
 {
     t_arguments a;
@@ -42,33 +84,45 @@ t_arguments Parse(int argc, const char* const* argv)
                 a.paths.push_back(arg);
             continue;
         }
-        if (arg == "--") {
+        bool joined = false;
+        std::string value;
+        const t_option* option = Match(arg, joined, value);
+        if (!option) {
+            a.outcome = t_arguments::USAGE;
+            a.error = "unknown option " + arg;
+            return a;
+        }
+        switch (option->option) {
+        case t_option::END:
             options = false;
-        } else if (arg == "-h" || arg == "--help") {
+            break;
+        case t_option::HELP:
             a.outcome = t_arguments::HELP;
             return a;
-        } else if (arg == "--version") {
+        case t_option::VERSION:
             a.outcome = t_arguments::VERSION;
             return a;
-        } else if (arg == "--ssh-config") {
+        case t_option::SSH_CONFIG:
             a.sshConfig = true;
-            a.sshConfigFile.clear();
-        } else if (arg.compare(0, 13, "--ssh-config=") == 0 && arg.size() > 13) {
-            a.sshConfig = true;
-            a.sshConfigFile = arg.substr(13);
-        } else if (arg == "--recent") {
+            a.sshConfigFile = value;
+            break;
+        case t_option::RECENT:
             a.recent = true;
-        } else if (arg == "--no-history") {
+            break;
+        case t_option::NO_HISTORY:
             a.history = false;
-        } else if (arg == "--list") {
+            break;
+        case t_option::LIST:
             a.list = true;
-        } else if (arg == "--no-title") {
+            break;
+        case t_option::NO_TITLE:
             a.title = false;
-        } else if (arg == "--filter" || arg.compare(0, 9, "--filter=") == 0) {
+            break;
+        case t_option::FILTER:
             // The words are one argument, whatever it begins with, as
             // getopt takes an option's required argument.
-            if (arg != "--filter") {
-                a.filter = arg.substr(9);
+            if (joined) {
+                a.filter = value;
             } else if (i + 1 < argc) {
                 a.filter = argv[++i];
             } else {
@@ -84,10 +138,7 @@ t_arguments Parse(int argc, const char* const* argv)
                 return a;
             }
             a.filtering = true;
-        } else {
-            a.outcome = t_arguments::USAGE;
-            a.error = "unknown option " + arg;
-            return a;
+            break;
         }
     }
     if (a.paths.empty() && !a.sshConfig) {

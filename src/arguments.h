@@ -24,6 +24,22 @@ namespace arguments {
 
 extern const char* const USAGE;
 
+// The options the parser knows, one entry a name. The help file, the
+// manual and the README list the same names; a test holds them to it.
+struct t_option {
+    enum Option { END, HELP, VERSION, SSH_CONFIG, RECENT, NO_HISTORY, LIST, FILTER, NO_TITLE };
+    enum Value {
+        NONE,     // the name alone
+        OPTIONAL, // the name alone, or NAME=VALUE with a VALUE
+        REQUIRED, // NAME VALUE (the next argument, whatever it is) or NAME=VALUE
+    };
+    const char* name;
+    Option option;
+    Value value;
+};
+
+const std::vector<t_option>& Options();
+
 // Reads argv; paths after the third are ignored, options after it are not.
 t_arguments Parse(int argc, const char* const* argv);
 

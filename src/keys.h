@@ -4,8 +4,8 @@
 #include <vector>
 
 // The one table from keys to what they do, for every dialog. The help file
-// and the manual list the same keys under the names given here; a test
-// holds them to it.
+// and the manual list the same keys under the names given here, and the
+// README those of the host menu; a test holds them to it.
 namespace keys {
 
 enum class Dialog { HOST_MENU, FIND_LINE, HELP, ADD_HOST, CONFIRM, DETAILS };

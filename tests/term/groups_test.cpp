@@ -190,4 +190,46 @@ TEST_F(Groups, MMarksTheWholeGroup)
     ExpectQuits(t);
 }
 
+// A host file without a "## " heading looks as it did before groups: "#",
+// "###", "##name", a lone "##" and "##" before a tab are plain comments,
+// and the keys of groups change nothing.
+TEST_F(Groups, WithoutHeadingsAPlainListThatGroupKeysLeaveAlone)
+{
+    Write(hosts_, "# a comment\n"
+                  "a;a.example;;;\n"
+                  "### three number signs\n"
+                  "b;b.example;;;\n"
+                  "##name\n"
+                  "##\n"
+                  "##\tTab\n"
+                  "c;c.example;;;\n"
+                  "#\n"
+                  "d;d.example;;;\n");
+    const auto plain = [](int current) {
+        return std::vector<std::string>{Host(0, "a", current == 0), Host(1, "b", current == 1),
+                                        Host(2, "c", current == 2), Host(3, "d", current == 3)};
+    };
+    Terminal& t = Launch(24, 80, {hosts_});
+    ASSERT_TRUE(t.WaitFor(ShowsRows(plain(0)), "the plain list")) << t.Report();
+    EXPECT_FALSE(t.Find("[-]") || t.Find("[+]")) << t.Report();
+    // From a host between others, so that a move to a group would show.
+    t.Key(VTERM_KEY_DOWN);
+    int current = 1;
+    ASSERT_TRUE(t.WaitFor(ShowsRows(plain(current)), "b current")) << t.Report();
+    for (const std::string key : {"Left", "Right", "z", "Z", "[", "]", "M"}) {
+        if (key == "Left")
+            t.Key(VTERM_KEY_LEFT);
+        else if (key == "Right")
+            t.Key(VTERM_KEY_RIGHT);
+        else
+            t.Type(key);
+        // Once the move after it shows, the key before it has been read.
+        current = current == 1 ? 2 : 1;
+        t.Key(current == 2 ? VTERM_KEY_DOWN : VTERM_KEY_UP);
+        ASSERT_TRUE(t.WaitFor(ShowsRows(plain(current)), key + " changed nothing, then the move")) << t.Report();
+    }
+    ExpectQuits(t);
+    EXPECT_TRUE(ssh_.Runs().empty());
+}
+
 }  // namespace

@@ -249,14 +249,17 @@ TEST_F(Tmux, TOpensTheHostInANewWindowNamedAfterIt)
 
 // While a session runs in the launcher's window, the window is named for it
 // where its allow-rename lets programs rename it, and given its name back
-// afterwards: a name of its own, or tmux's automatic one.
+// afterwards: a name of its own, or tmux's automatic one. With --no-title
+// it is left alone.
 struct RenameCase {
     std::string name;
     bool allowRename;
     std::string ownName;  // "" keeps automatic-rename on
     std::string hosts;
     std::string during;   // "" for no rename
+    bool title = true;    // false runs the launcher with --no-title
 };
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
 
 class SessionName : public Tmux, public ::testing::WithParamInterface<RenameCase> {};
 
@@ -264,7 +267,7 @@ TEST_P(SessionName, NamesTheWindowWhileTheClientRuns)
 {
     const RenameCase& c = GetParam();
     ssh_.Set({0, "", /*waitForEnter=*/true});
-    Start(c.hosts);
+    Start(c.hosts, c.title ? std::vector<std::string>{} : std::vector<std::string>{hosts_, "--no-title"});
     if (c.allowRename)
         Run({"set-option", "-g", "allow-rename", "on"});
     if (!c.ownName.empty())
@@ -291,7 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RenameCase{"NotAllowed", false, "", kHosts, ""},
                       RenameCase{"AutomaticName", true, "", kHosts, "ssh web"},
                       RenameCase{"NameOfItsOwn", true, "mine", kHosts, "ssh web"},
-                      RenameCase{"FormatsInTheHostsName", true, "mine", "x#{session_name};h;22;u\n", "ssh x#{session_name}"}),
+                      RenameCase{"FormatsInTheHostsName", true, "mine", "x#{session_name};h;22;u\n", "ssh x#{session_name}"},
+                      RenameCase{"NoTitle", true, "mine", kHosts, "mine", false},
+                      RenameCase{"NoTitleAutomaticName", true, "", kHosts, "", false}),
     [](const auto& info) { return info.param.name; });
 
 // From a file that others can change, t and T refuse what Enter refuses,

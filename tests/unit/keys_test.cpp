@@ -1,26 +1,23 @@
-// Every key of the key table is documented where a user looks for it: in
-// its dialog's section of the help file and of the manual.
+// Every key of the key table and every option of the command line is
+// documented where a user looks for it: in its section of the help file and
+// of the manual, and in the README.
+#include "arguments.h"
 #include "keys.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "testfiles.h"
 
 namespace {
 
 using Sections = std::map<std::string, std::set<std::string>>;
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testfiles::ReadFile;
 
 // The help file: a heading in capitals at the start of a line opens a
 // section; a key line is indented by two and lists its keys, separated by
@@ -50,8 +47,9 @@ Sections HelpKeys(const std::string& text)
     return out;
 }
 
-// The manual: a .SS line opens a section; the tag line after a .TP names
-// keys in bold (.B key, or the first, third ... arguments of .BR).
+// The manual: a .SH or .SS line opens a section; the tag line after a .TP
+// or .TQ names keys or options in bold (.B key, or the first, third ...
+// arguments of .BR and .BI).
 Sections ManKeys(const std::string& text)
 {
     Sections out;
@@ -68,11 +66,11 @@ Sections ManKeys(const std::string& text)
                 plain += line[i];
             }
         }
-        if (plain.rfind(".SS ", 0) == 0) {
+        if (plain.rfind(".SH ", 0) == 0 || plain.rfind(".SS ", 0) == 0) {
             section = plain.substr(4);
             continue;
         }
-        if (plain.rfind(".TP", 0) == 0) {
+        if (plain.rfind(".TP", 0) == 0 || plain.rfind(".TQ", 0) == 0) {
             tag = true;
             continue;
         }
@@ -82,7 +80,7 @@ Sections ManKeys(const std::string& text)
         std::istringstream words(plain);
         std::string macro;
         words >> macro;
-        if (macro != ".B" && macro != ".BR")
+        if (macro != ".B" && macro != ".BR" && macro != ".BI")
             continue;
         std::vector<std::string> args;
         words >> std::ws;
@@ -105,6 +103,87 @@ Sections ManKeys(const std::string& text)
             out[section].insert(args[i]);
     }
     return out;
+}
+
+// The README's table of host list keys: the keys of its first column, of
+// which "Up, Down (or k, j)" names four.
+std::set<std::string> ReadmeKeys(const std::string& text)
+{
+    std::set<std::string> out;
+    bool table = false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| Key | In the host list |", 0) == 0) {
+            table = true;
+            continue;
+        }
+        if (!table || line.rfind("|---", 0) == 0)
+            continue;
+        if (line.empty() || line[0] != '|')
+            break;
+        std::string cell = line.substr(1, line.find(" |", 1) - 1);
+        for (char& c : cell) {
+            if (c == '(' || c == ')' || c == ',')
+                c = ' ';
+        }
+        std::istringstream words(cell);
+        for (std::string word; words >> word;) {
+            if (word != "or")
+                out.insert(word);
+        }
+    }
+    return out;
+}
+
+// The README's command line section: the options in code that open an
+// item, as in "- `-h`, `--help`: ...".
+std::set<std::string> ReadmeOptions(const std::string& text)
+{
+    std::set<std::string> out;
+    bool section = false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) {
+            section = line == "## Command line";
+            continue;
+        }
+        if (!section || line.rfind("- `", 0) != 0)
+            continue;
+        for (std::size_t at = 2; at < line.size() && line[at] == '`';) {
+            const std::size_t end = line.find('`', at + 1);
+            if (end == std::string::npos)
+                break;
+            out.insert(line.substr(at + 1, end - at - 1));
+            at = end + 1;
+            if (line.compare(at, 2, ", ") == 0)
+                at += 2;
+        }
+    }
+    return out;
+}
+
+// Whether a doc's entries ("--recent", "--filter WORDS", "--ssh-config=FILE")
+// show the option in each form the parser tells apart: its name alone (or
+// with the value after a blank) and its name with a value joined by "=".
+bool Documents(const std::set<std::string>& entries, const arguments::t_option& o)
+{
+    bool alone = false;
+    bool joined = false;
+    for (const std::string& e : entries) {
+        alone = alone || e == o.name || e.rfind(std::string(o.name) + " ", 0) == 0;
+        joined = joined || e.rfind(std::string(o.name) + "=", 0) == 0;
+    }
+    switch (o.value) {
+    case arguments::t_option::NONE:
+        return alone;
+    case arguments::t_option::OPTIONAL:
+        // With and without a FILE they do different things.
+        return alone && joined;
+    case arguments::t_option::REQUIRED:
+        // One value, written either way.
+        return alone || joined;
+    }
+    return false;
 }
 
 struct t_place {
@@ -132,8 +211,8 @@ t_place PlaceOf(keys::Dialog dialog)
 
 TEST(KeyTable, EveryKeyIsInTheHelpFileAndTheManual)
 {
-    const Sections help = HelpKeys(Read(GW_SOURCE_DIR "/examples/help"));
-    const Sections man = ManKeys(Read(GW_SOURCE_DIR "/man/gatewrangler.1"));
+    const Sections help = HelpKeys(ReadFile(GW_SOURCE_DIR "/examples/help"));
+    const Sections man = ManKeys(ReadFile(GW_SOURCE_DIR "/man/gatewrangler.1"));
     ASSERT_FALSE(help.empty());
     ASSERT_FALSE(man.empty());
     for (const keys::t_binding& b : keys::Table()) {
@@ -142,6 +221,32 @@ TEST(KeyTable, EveryKeyIsInTheHelpFileAndTheManual)
         EXPECT_TRUE(h != help.end() && h->second.count(b.name)) << b.name << " under " << place.help << " of the help file";
         const auto m = man.find(place.man);
         EXPECT_TRUE(m != man.end() && m->second.count(b.name)) << b.name << " under " << place.man << " of the manual";
+    }
+}
+
+TEST(KeyTable, EveryHostMenuKeyIsInTheReadme)
+{
+    const std::set<std::string> readme = ReadmeKeys(ReadFile(GW_SOURCE_DIR "/README.md"));
+    ASSERT_FALSE(readme.empty());
+    for (const keys::t_binding& b : keys::Table()) {
+        if (b.dialog == keys::Dialog::HOST_MENU) {
+            EXPECT_TRUE(readme.count(b.name)) << b.name << " in the README's table of host list keys";
+        }
+    }
+}
+
+TEST(OptionTable, EveryOptionIsInTheUsageTheHelpFileTheManualAndTheReadme)
+{
+    const std::map<std::string, std::set<std::string>> docs = {
+        {"the usage", HelpKeys(arguments::USAGE)[""]},
+        {"COMMAND LINE of the help file", HelpKeys(ReadFile(GW_SOURCE_DIR "/examples/help"))["COMMAND LINE"]},
+        {"OPTIONS of the manual", ManKeys(ReadFile(GW_SOURCE_DIR "/man/gatewrangler.1"))["OPTIONS"]},
+        {"the README's command line", ReadmeOptions(ReadFile(GW_SOURCE_DIR "/README.md"))},
+    };
+    for (const auto& [doc, entries] : docs) {
+        EXPECT_FALSE(entries.empty()) << doc;
+        for (const arguments::t_option& o : arguments::Options())
+            EXPECT_TRUE(Documents(entries, o)) << o.name << " in " << doc;
     }
 }
 
