@@ -10,12 +10,6 @@ using namespace gwterm;
 
 namespace {
 
-bool InCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 // A throwaway server on 127.0.0.1 for each test; without one the tests
 // are skipped, except in CI, where that is a failure.
 class EndToEnd : public ::testing::Test {

@@ -122,6 +122,13 @@ inline bool FrameShown(const Terminal& t, const Window& w, const std::string& hi
     return true;
 }
 
+// In CI a tool that a test needs and does not find is a failure, not a skip.
+inline bool InCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
 // The host menu's frame.
 inline bool FrameShown(const Terminal& t, const std::string& label)
 {

@@ -22,12 +22,6 @@ namespace {
 
 const std::string kHosts = "web;web.example;22;ops\ndb;db.example;5432;pg\nnas;nas.local;;;\ncache;10.0.0.9;22;u\n";
 
-bool InCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 using Environment = std::map<std::string, std::string>;
 
 // The variables that one of a and b lacks or that differ, each with its
