@@ -5,6 +5,7 @@
 #include "terminal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
