@@ -257,7 +257,8 @@ void AddHostDialog::ShowWindow()
     frame.DrawBorder();
     ShowTitle();
     ShowHintLabel();
-    SetStatuslabel(status.c_str());
+    // A frame without its form takes no typing: the label says why.
+    SetStatuslabel(posted || !frame.Window() ? status.c_str() : "Too small for the form");
     if (WINDOW* win = frame.Window()) {
         for (int i = 0; i < 4; ++i)
             mvwaddstr(win, i + 1, 2, kLabels[i]);

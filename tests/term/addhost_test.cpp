@@ -22,7 +22,7 @@ bool LabelsShown(const Terminal& t, const Window& w)
 // A terminal too small for the form: the frame and the labels, no field.
 bool LabelsWithoutFields(const Terminal& t)
 {
-    if (!DialogFrameShown(t, kAddHostHint, "Add host") ||
+    if (!DialogFrameShown(t, kAddHostHint, "Too small for the form") ||
         !LabelsShown(t, DialogBounds(t.rows(), t.cols())))
         return false;
     for (int r = 0; r < t.rows(); ++r)
