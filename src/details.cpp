@@ -1,5 +1,8 @@
 #include "details.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "config.h"
@@ -24,6 +27,19 @@ void Add(std::vector<t_line>& lines, const char* keyword, const std::string& val
     lines.push_back({keyword, value.empty() ? kNotSet : value});
 }
 
+// A value that nothing sets, and what the client takes in its place.
+void Add(std::vector<t_line>& lines, const char* keyword, const std::string& value, const std::string& instead)
+{
+    lines.push_back({keyword, value.empty() ? std::string(kNotSet) + "; the client uses " + instead : value});
+}
+
+// The client's own user name, as it finds it: the real user's.
+std::string LoginName()
+{
+    const struct passwd* pw = getpwuid(getuid());
+    return pw && pw->pw_name ? std::string(pw->pw_name) : std::string("your user name");
+}
+
 // A line for each of the values, or one that says there is none.
 void Add(std::vector<t_line>& lines, const char* keyword, const std::vector<std::string>& values)
 {
@@ -39,17 +55,25 @@ void Add(std::vector<t_line>& lines, const char* keyword, const std::vector<std:
 // started, since ssh -G would run Match exec commands.
 void AddClientSettings(std::vector<t_line>& lines, const Config& hosts, int index)
 {
-    const sshconfig::t_settings s = sshconfig::SettingsOf(hosts.SshConfigFilesOf(index), hosts.Host(index).name);
-    Add(lines, "HostName", s.hostname);
-    Add(lines, "User", s.user);
-    Add(lines, "Port", s.port);
+    const std::string alias = hosts.Host(index).name;
+    const sshconfig::t_settings s = sshconfig::SettingsOf(hosts.SshConfigFilesOf(index), alias);
+    Add(lines, "HostName", s.hostname, "the alias, " + alias);
+    Add(lines, "User", s.user, LoginName());
+    Add(lines, "Port", s.port, "22");
     Add(lines, "ProxyJump", s.proxyJump);
     Add(lines, "ProxyCommand", s.proxyCommand);
-    Add(lines, "IdentityFile", s.identityFiles);
-    Add(lines, "ForwardAgent", s.forwardAgent);
+    if (s.identityFiles.empty())
+        lines.push_back({"IdentityFile", std::string(kNotSet) + "; the client tries its default keys"});
+    else
+        Add(lines, "IdentityFile", s.identityFiles);
+    Add(lines, "ForwardAgent", s.forwardAgent, "no");
     Add(lines, "LocalForward", s.localForwards);
     Add(lines, "RemoteForward", s.remoteForwards);
     Add(lines, "DynamicForward", s.dynamicForwards);
+    if (s.matchLines > 0)
+        lines.push_back({"Match", std::to_string(s.matchLines) +
+                                      (s.matchLines == 1 ? " section" : " sections") +
+                                      " not read: what they set for this host is not shown"});
 }
 
 } // namespace

@@ -421,6 +421,8 @@ public:
 
     // False when the file could not be opened, with errno saying why.
     bool ReadTop(const t_file& file) { return ReadFile(file.path.c_str(), file, 0, EVERY); }
+    // The Match lines read so far, whose sections apply nothing here.
+    std::size_t MatchLines() const { return matchLines; }
 
 protected:
     static constexpr std::size_t NO_PATH = static_cast<std::size_t>(-1);
@@ -467,6 +469,7 @@ protected:
     std::vector<std::string_view> words;
 
 private:
+    std::size_t matchLines = 0;
     bool ReadFile(const char* path, const t_file& file, int depth, int top);
     bool Lines(t_place& place, const char* data, std::size_t size, bool nul);
     std::size_t PlainLine(t_place& place, const char* line, std::size_t left);
@@ -699,6 +702,7 @@ void Walker::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
         break;
     case Key::MATCH:
         place.current = NEVER;
+        ++matchLines;
         break;
     case Key::INCLUDE:
         if (n > 0 && Split(rest, n))
@@ -1754,6 +1758,7 @@ t_settings SettingsOf(const std::vector<t_file>& files, const std::string& alias
         Resolver first(alias, alias, false, settings, state);
         for (const t_file& file : files)
             first.ReadTop(file);
+        settings.matchLines = first.MatchLines();
     }
     // With CanonicalizeHostname the client reads everything again, the Host
     // lines matched against the host name it has by then, in lower case;

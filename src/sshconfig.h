@@ -94,6 +94,10 @@ struct t_settings {
     std::vector<std::string> localForwards;
     std::vector<std::string> remoteForwards;
     std::vector<std::string> dynamicForwards;
+    // The Match lines of the files: what their sections set is not read
+    // here, since a Match may run a command to decide, which the launcher
+    // never starts.
+    std::size_t matchLines = 0;
 };
 
 // The settings of alias from the files, read afresh (twice where

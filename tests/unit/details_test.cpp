@@ -2,7 +2,11 @@
 #include "details.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "config.h"
 #include "files.h"
@@ -90,12 +94,12 @@ TEST(Details, OfAConfigurationHost)
                          {"Command", "ssh -F " + top + " web"},
                          {"HostName", "web.example.org"},
                          {"User", "ops"},
-                         {"Port", none},
+                         {"Port", none + "; the client uses 22"},
                          {"ProxyJump", none},
                          {"ProxyCommand", none},
                          {"IdentityFile", "~/.ssh/a"},
                          {"IdentityFile", "~/.ssh/b"},
-                         {"ForwardAgent", none},
+                         {"ForwardAgent", none + "; the client uses no"},
                          {"LocalForward", "8080 [localhost]:80"},
                          {"RemoteForward", none},
                          {"DynamicForward", none},
@@ -106,6 +110,36 @@ TEST(Details, OfAConfigurationHost)
     for (const details::t_line& line : details::Of(hosts, 0))
         port = port || (line.label == "Port" && line.value == "2222");
     EXPECT_TRUE(port);
+}
+
+// What nothing sets shows what the client takes instead: the alias, the
+// user's own name, port 22, its default keys, no agent; and Match sections,
+// which are not read here, are counted, so that no value looks surer than
+// it is.
+TEST(Details, WhatNothingSetsAndTheMatchSectionsNotRead)
+{
+    TempDir dir;
+    const std::string top = dir.Write("config", "Host db\n  User pg\nMatch host db\n  Port 2200\nMatch all\n  User x\n");
+    Config hosts;
+    hosts.AppendSshConfig(sshconfig::OnlyFile(top), top);
+    ASSERT_EQ(hosts.Count(), 1);
+    std::map<std::string, std::string> shown;
+    for (const details::t_line& line : details::Of(hosts, 0))
+        shown[line.label] = line.value;
+    const struct passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(shown["HostName"], "(not set); the client uses the alias, db");
+    EXPECT_EQ(shown["User"], "pg");
+    EXPECT_EQ(shown["Port"], "(not set); the client uses 22");
+    EXPECT_EQ(shown["IdentityFile"], "(not set); the client tries its default keys");
+    EXPECT_EQ(shown["Match"], "2 sections not read: what they set for this host is not shown");
+
+    dir.Write("config", "Host db\n");
+    shown.clear();
+    for (const details::t_line& line : details::Of(hosts, 0))
+        shown[line.label] = line.value;
+    EXPECT_EQ(shown["User"], "(not set); the client uses " + std::string(pw->pw_name));
+    EXPECT_EQ(shown.count("Match"), 0u);
 }
 
 // Labels padded to one width; a long value goes on under its start, after
