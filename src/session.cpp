@@ -145,7 +145,8 @@ void Run(const t_program& program, const std::function<void()>& whileRunning)
     if (!failed || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
         return;
     if (err != 0)
-        std::fprintf(stdout, "Cannot start %s: %s\n", cmd[0].c_str(), std::strerror(err));
+        std::fprintf(stdout, "Cannot start %s: %s%s\n", cmd[0].c_str(), std::strerror(err),
+                     err == ENOENT ? " (not found on PATH)" : "");
     else
         std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", cmd[0].c_str(), exited);
     during.Prompt();

@@ -601,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailCase{"ClientFails", false, 255, "ssh: connect to host 10.0.0.0 port 22: Connection refused",
                  "255", true},
-        FailCase{"ClientMissing", true, 0, "", "Cannot start ssh: No such file or directory", true},
+        FailCase{"ClientMissing", true, 0, "", "Cannot start ssh: No such file or directory (not found on PATH)", true},
         FailCase{"RemoteCommandFailed", false, 1, "", "", false},
         FailCase{"OtherStatus", false, 130, "", "", false}),
     [](const auto& info) { return info.param.name; });

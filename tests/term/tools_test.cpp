@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, ToolFails,
     ::testing::Values(FailCase{"SftpOwnFailure", "f", 255, false, "Connection failed: sftp exited with status 255."},
                       FailCase{"KeyInstallFailure", "K", 1, false, "Connection failed: ssh-copy-id exited with status 1."},
-                      FailCase{"SftpMissing", "f", 0, true, "Cannot start sftp: No such file or directory"},
-                      FailCase{"KeyInstallMissing", "K", 0, true, "Cannot start ssh-copy-id: No such file or directory"}),
+                      FailCase{"SftpMissing", "f", 0, true, "Cannot start sftp: No such file or directory (not found on PATH)"},
+                      FailCase{"KeyInstallMissing", "K", 0, true, "Cannot start ssh-copy-id: No such file or directory (not found on PATH)"}),
     [](const auto& info) { return info.param.name; });
 
 // A session of the file transfer that ends as the remote side wants is no
