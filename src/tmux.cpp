@@ -290,6 +290,10 @@ t_renamed RenameOwnWindow(const std::string& name)
     renamed.window = said.substr(0, tabs[0]);
     renamed.automatic = said.compare(tabs[0] + 1, tabs[1] - tabs[0] - 1, "1") == 0;
     renamed.oldName = said.substr(tabs[2] + 1);
+    std::string own;
+    if (!Run({"show-options", "-w", "-v", "-t", renamed.window, "automatic-rename"}, &own).empty())
+        return renamed;
+    renamed.ownAutomatic = own.substr(0, own.find('\n'));
     renamed.done = Run({"rename-window", "-t", renamed.window, "--", Literal(name)}, nullptr).empty();
     return renamed;
 }
@@ -298,11 +302,16 @@ void Restore(const t_renamed& renamed)
 {
     if (!renamed.done)
         return;
-    // tmux names a window it named itself again, once asked to.
-    if (renamed.automatic)
-        Run({"set-option", "-w", "-t", renamed.window, "automatic-rename", "on"}, nullptr);
-    else
+    // A window that tmux named itself is named by it again once renaming
+    // is its own again; any other gets its name back.
+    if (!renamed.automatic)
         Run({"rename-window", "-t", renamed.window, "--", Escaped(renamed.oldName)}, nullptr);
+    // Renaming set automatic-rename on the window itself: it goes back to
+    // what the window had, the global value where it had none.
+    if (renamed.ownAutomatic.empty())
+        Run({"set-option", "-w", "-u", "-t", renamed.window, "automatic-rename"}, nullptr);
+    else
+        Run({"set-option", "-w", "-t", renamed.window, "automatic-rename", renamed.ownAutomatic}, nullptr);
 }
 
 } // namespace tmux

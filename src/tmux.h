@@ -30,6 +30,9 @@ struct t_renamed {
     std::string window;
     std::string oldName;
     bool automatic = false; // tmux named it itself (automatic-rename)
+    // automatic-rename as the window itself sets it, "" where it takes
+    // the global one: renaming sets it, so it is given back after.
+    std::string ownAutomatic;
 };
 t_renamed RenameOwnWindow(const std::string& name);
 void Restore(const t_renamed& renamed);

@@ -270,6 +270,9 @@ TEST_P(SessionName, NamesTheWindowWhileTheClientRuns)
     // tmux's automatic name is that of the command running there.
     const auto command = [&] { return Lines({"display-message", "-p", "-t", "gw:0", "#{pane_current_command}"}).at(0); };
     const std::string before = name();
+    // automatic-rename as the window itself has it, if at all.
+    const auto own = [&] { return Run({"show-options", "-w", "-v", "-t", "gw:0", "automatic-rename"}).out; };
+    const std::string ownBefore = own();
     Keys({"Enter"});
     ASSERT_TRUE(WaitScreen("gw:0", "fake-ssh: waiting")) << Screen("gw:0");
     if (c.during.empty())
@@ -281,6 +284,7 @@ TEST_P(SessionName, NamesTheWindowWhileTheClientRuns)
     ASSERT_TRUE(Until([&] { return name() == (c.ownName.empty() ? command() : c.ownName); }))
         << name() << " for " << before;
     EXPECT_EQ(Lines({"display-message", "-p", "-t", "gw:0", "#{automatic-rename}"}).at(0), c.ownName.empty() ? "1" : "0");
+    EXPECT_EQ(own(), ownBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
