@@ -113,8 +113,10 @@ bool WriteAll(int fd, const char* data, std::size_t size, std::size_t* done)
     return true;
 }
 
-// Reads the whole file from its start; false on an error or beyond MAX_BYTES.
-bool ReadAll(int fd, std::string& bytes, int* err)
+// The whole of a file that is open and locked, from its start: what the
+// lock guards is this descriptor's file, which a read by its path might
+// not reach. False on an error or beyond MAX_BYTES.
+bool ReadLocked(int fd, std::string& bytes, int* err)
 {
     bytes.clear();
     char buf[1 << 16];
@@ -507,7 +509,7 @@ std::string Replace(const char* path, const Change& change, const t_own* own,
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return Failure("Not saved", errno);
     std::string old;
-    if (!ReadAll(fd.Get(), old, &err))
+    if (!ReadLocked(fd.Get(), old, &err))
         return Failure("Not saved", err);
     std::string why;
     const std::string bytes = change(old, why);
@@ -548,7 +550,7 @@ std::string Replace(const char* path, const Change& change, const t_own* own,
     struct stat now, named;
     std::string again;
     if (fstat(fd.Get(), &now) != 0 || (own ? lstat : stat)(target.c_str(), &named) != 0 || !SameState(st, now) ||
-        !SameState(st, named) || !ReadAll(fd.Get(), again, &err) || again != old)
+        !SameState(st, named) || !ReadLocked(fd.Get(), again, &err) || again != old)
         return CHANGED;
     if (rename(temp.c_str(), target.c_str()) != 0)
         return Failure("Not saved", errno);
@@ -580,7 +582,7 @@ std::string ReadOwn(const char* path, std::string& bytes)
     if (!why.empty())
         return why;
     int err = 0;
-    if (!ReadAll(fd.Get(), bytes, &err)) {
+    if (!ReadLocked(fd.Get(), bytes, &err)) {
         bytes.clear();
         return std::strerror(err);
     }
