@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -27,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr ssize_t STOPPED = -2;
 
 bool (*stopAsked)() = nullptr;
+std::atomic<int> nonRegularMs{NON_REGULAR_MS};
 
 bool Stopping()
 {
@@ -149,9 +151,14 @@ t_read ReadOpen(int fd, const struct stat& st, t_pass& pass, std::unique_ptr<cha
 
 } // namespace
 
+void SetNonRegularWait(int ms)
+{
+    nonRegularMs = ms;
+}
+
 t_pass Pass(std::size_t maxBytes)
 {
-    return t_pass{maxBytes, Clock::now() + std::chrono::milliseconds(NON_REGULAR_MS)};
+    return t_pass{maxBytes, Clock::now() + std::chrono::milliseconds(nonRegularMs.load())};
 }
 
 void SetStop(bool (*stop)())

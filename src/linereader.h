@@ -21,8 +21,11 @@ constexpr std::size_t MAX_LINE = 254;
 // cannot hang the program.
 constexpr std::size_t MAX_FILE_BYTES = 16u << 20;
 
-// How long a file that is not a regular file may take to give its bytes.
+// How long a file that is not a regular file may take to give its bytes,
+// unless SetNonRegularWait says otherwise.
 constexpr int NON_REGULAR_MS = 1000;
+// The wait of every pass made from now on, in milliseconds from 1 on.
+void SetNonRegularWait(int ms);
 
 // What the file was, as its open descriptor saw it.
 struct t_source {
@@ -40,7 +43,8 @@ struct t_pass {
     std::chrono::steady_clock::time_point deadline;
     bool stopped = false;
 };
-// A pass of at most maxBytes that waits NON_REGULAR_MS from now at most.
+// A pass of at most maxBytes that waits as long as SetNonRegularWait says
+// (NON_REGULAR_MS unless told) from now at most.
 t_pass Pass(std::size_t maxBytes);
 
 // What a file must be to be read.

@@ -60,6 +60,30 @@ bool TerminalUsable()
     return moves;
 }
 
+// How long a host or help file that is not a regular file, such as the
+// pipe of a shell's <(command), may take to give its lines: for a slow
+// command, or a test that does not want to sit out the second. False, said
+// on stderr, for a value that is not a number of milliseconds in range.
+bool TakeWait()
+{
+    const char* wait = std::getenv("GATEWRANGLER_WAIT_MS");
+    if (!wait)
+        return true;
+    long ms = 0;
+    bool digits = *wait != '\0' && std::strlen(wait) <= 5;
+    for (const char* p = wait; digits && *p; ++p) {
+        digits = *p >= '0' && *p <= '9';
+        ms = ms * 10 + (*p - '0');
+    }
+    if (!digits || ms < 1 || ms > 60000) {
+        std::fputs("gatewrangler: GATEWRANGLER_WAIT_MS must be a number of milliseconds from 1 to 60000\n",
+                   stderr);
+        return false;
+    }
+    linereader::SetNonRegularWait(static_cast<int>(ms));
+    return true;
+}
+
 // --list: the hosts that the menu would show, for scripts, which have no
 // terminal to give; what the menu would say in its label goes to stderr.
 int ListHosts(const Gatewrangler& app, const t_arguments& args)
@@ -102,6 +126,8 @@ int main(int argc, char** argv)
     case t_arguments::RUN:
         break;
     }
+    if (!TakeWait())
+        return 1;
     // The application keeps pointers into these for the life of the
     // process, which Run ends with exit(): static storage outlives it all.
     static const std::string help = DefaultHelpFile();

@@ -161,7 +161,8 @@ TEST_P(Fifo, NeverHoldsTheScreen)
         const std::string bytes = isHelp ? "one\ntwo\nthr" : "fifo-a;a.example;22;u\nfifo-b;b.example;22;v\nfifo-c;c.ex";
         ASSERT_EQ(write(writer_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    Terminal& t = Launch(24, 80, {hosts_, userHosts_, help});
+    // A tenth of the second that a file which is no regular file may take.
+    Terminal& t = Launch(24, 80, {hosts_, userHosts_, help}, {{"GATEWRANGLER_WAIT_MS", "100"}});
 
     std::vector<std::string> lines = c.file == Named::Hosts ? std::vector<std::string>{} : kTwoHostLines;
     if (c.writer == Writer::Lines && !isHelp) {

@@ -365,6 +365,24 @@ INSTANTIATE_TEST_SUITE_P(
                       CliCase{"ConfigNeedsNoPath", {"--ssh-config"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"}),
     [](const auto& info) { return info.param.name; });
 
+// The wait for a file that is no regular file is a number of milliseconds
+// from 1 to 60000, or the launcher says so and stops before anything else.
+TEST(Wait, OnlyANumberOfMillisecondsInRange)
+{
+    const std::string refused = "gatewrangler: GATEWRANGLER_WAIT_MS must be a number of milliseconds from 1 to 60000\n";
+    const struct {
+        std::string value, err;
+    } cases[] = {{"100", "gatewrangler: standard input and output must be a terminal\n"},
+                 {"60000", "gatewrangler: standard input and output must be a terminal\n"},
+                 {"", refused}, {"0", refused}, {"60001", refused}, {"-5", refused}, {" 5", refused},
+                 {"5ms", refused}, {"999999999999", refused}};
+    for (const auto& c : cases) {
+        const Captured r = RunCaptured({"/usr/bin/env", "GATEWRANGLER_WAIT_MS=" + c.value, GW_BINARY, "hosts"});
+        EXPECT_EQ(r.status, 1) << c.value;
+        EXPECT_EQ(r.err, c.err) << c.value;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // A new terminal size gives a new window by the bounds rule.
 

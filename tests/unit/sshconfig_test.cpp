@@ -336,6 +336,11 @@ TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
 // a link to a regular file is read. A top file may still be a FIFO.
 TEST(SshConfigFiles, IncludesOfWhatIsNoRegularFileAreSkipped)
 {
+    // The top FIFO is read for a tenth of a second, not the whole one.
+    struct ShortWait {
+        ShortWait() { linereader::SetNonRegularWait(100); }
+        ~ShortWait() { linereader::SetNonRegularWait(linereader::NON_REGULAR_MS); }
+    } wait;
     TempDir dir;
     // FIFOs that hold a line and are held open for writing, so that a
     // reader would wait for more.
