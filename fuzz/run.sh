@@ -9,7 +9,7 @@ build=${1:?usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]}
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${*:-fuzz_hostfile fuzz_hostlimit fuzz_helpfile fuzz_hoststore}
+targets=${*:-fuzz_hostfile fuzz_hostlimit fuzz_helpfile fuzz_hoststore fuzz_sshconfig}
 
 seeds_of() {
   case $1 in
@@ -17,6 +17,7 @@ seeds_of() {
   fuzz_hostlimit) echo limit ;;
   fuzz_helpfile) echo help ;;
   fuzz_hoststore) echo store ;;
+  fuzz_sshconfig) echo sshconfig ;;
   *) echo "$1" ;;
   esac
 }
