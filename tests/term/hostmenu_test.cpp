@@ -882,7 +882,7 @@ TEST_P(NarrowPane, ShowsTheListAndTheBarThatFits)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, NarrowPane,
-    ::testing::Values(NarrowCase{{24, 30}, ""}, NarrowCase{{24, 40}, "| [q]Exit |"},
+    ::testing::Values(NarrowCase{{24, 22}, ""}, NarrowCase{{24, 30}, ""}, NarrowCase{{24, 40}, "| [q]Exit |"},
                       NarrowCase{{24, 55}, "| [q]Exit [r]Refresh |"}, NarrowCase{{24, 56}, "| [q]Exit [r]Refresh |"},
                       NarrowCase{{20, 62}, "| [q]Exit [r]Refresh [Return]Select |"}),
     [](const auto& info) {
