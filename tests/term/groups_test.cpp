@@ -190,6 +190,38 @@ TEST_F(Groups, MMarksTheWholeGroup)
     ExpectQuits(t);
 }
 
+// A number goes to its host in a folded group, which opens; an edit keeps
+// the host where it is in its file, and so in its group.
+TEST_F(Groups, ANumberOpensItsFoldedGroupAndAnEditKeepsTheGroup)
+{
+    Write(hosts_, "");
+    Write(userHosts_, kHosts);
+    Terminal& t = Launch(24, 80, {hosts_, userHosts_});
+    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(0)), "the groups"));
+    t.Type("z");
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2, true)}),
+                          "every group folded"));
+    t.Type("4");
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2), Host(3, "t1"),
+                                     Host(4, "t2", true)},
+                                    "Go to 4"),
+                          "t2 current, Test open"));
+    t.Type("e");
+    ASSERT_TRUE(t.WaitForText("| Edit host |"));
+    t.Type("x");
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(
+        [](const Terminal& term) {
+            return term.Contains("| Saved |") && term.Contains(Heading("Test", 2)) && term.Contains("4:  t2x  ->");
+        },
+        "t2x saved, still under Test"))
+        << t.Report();
+    std::string edited = kHosts;
+    edited.replace(edited.find("t2;"), 3, "t2x;");
+    EXPECT_EQ(ReadFile(userHosts_), edited);
+    ExpectQuits(t);
+}
+
 // A host file without a "## " heading looks as it did before groups: "#",
 // "###", "##name", a lone "##" and "##" before a tab are plain comments,
 // and the keys of groups change nothing.

@@ -343,21 +343,24 @@ TEST_F(Tmux, TMarkedHostsOpenInOneWindowWithAPaneEachAndInputToAll)
 }
 
 // M marks a whole group, which T then opens in panes, even from a
-// folded group's heading.
+// folded group's heading, with a marked host of another group.
 TEST_F(Tmux, MThenTOpensTheWholeGroup)
 {
     ssh_.Set({0, "", /*waitForEnter=*/true});
     Start("solo;solo.example;;;\n## Web\nweb1;w1.example;;;\nweb2;w2.example;;;\n## Db\ndb;db.example;;;\n");
     Keys({"Down", "Left", "M"});
     ASSERT_TRUE(WaitScreen("gw:0", "| Marked 2 hosts of Web |")) << Screen("gw:0");
+    // And a host of another group: marks work across groups.
+    Keys({"Down", "Space"});
+    ASSERT_TRUE(Until([&] { return Screen("gw:0").find("3:+") != std::string::npos; })) << Screen("gw:0");
     Keys({"T"});
-    ASSERT_TRUE(WaitScreen("gw:0", "| Opened 2 panes |")) << Screen("gw:0");
+    ASSERT_TRUE(WaitScreen("gw:0", "| Opened 3 panes |")) << Screen("gw:0");
     ASSERT_TRUE(Until([&] { return Windows().size() == 2; }));
-    EXPECT_EQ(Windows()[1], "web1+1");
-    ASSERT_TRUE(Until([&] { return ssh_.Runs().size() == 2; }));
+    EXPECT_EQ(Windows()[1], "web1+2");
+    ASSERT_TRUE(Until([&] { return ssh_.Runs().size() == 3; }));
     const auto all = ssh_.Runs();
     EXPECT_EQ(std::set<std::vector<std::string>>(all.begin(), all.end()),
-              (std::set<std::vector<std::string>>{{"ssh", "w1.example"}, {"ssh", "w2.example"}}));
+              (std::set<std::vector<std::string>>{{"ssh", "w1.example"}, {"ssh", "w2.example"}, {"ssh", "db.example"}}));
 }
 
 // The panes stand in the order of the list as it is shown, whatever the
