@@ -525,11 +525,12 @@ std::string Config::Refused(int index, bool brief, Tool tool) const
             continue;
         if (brief)
             return std::string("a ") + kFieldNames[field] + " of several words from a file others can change";
+        // ssh runs the words after the host; the others take them as arguments.
+        const std::string become = tool == Tool::SSH ? "which ssh would run as a command on the host"
+                                                     : "which would reach " + program + " as more than one argument";
         return program + " not started: the " + kFieldNames[field] + " field \"" +
                text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
-               (tool == Tool::SSH ? " holds more than one word, which ssh would run as a command on the host,"
-                                  : " holds more than one word, which would reach " + program + " as more than one argument,") +
-               " and that file may be changed by others.";
+               " holds more than one word, " + become + ", and that file may be changed by others.";
     }
     return std::string();
 }
