@@ -72,8 +72,9 @@ void AddClientSettings(std::vector<t_line>& lines, const Config& hosts, int inde
     Add(lines, "DynamicForward", s.dynamicForwards);
     if (s.matchLines > 0)
         lines.push_back({"Match", std::to_string(s.matchLines) +
-                                      (s.matchLines == 1 ? " section" : " sections") +
-                                      " not read: what they set for this host is not shown"});
+                                      (s.matchLines == 1 ? " section not read: what it sets"
+                                                         : " sections not read: what they set") +
+                                      " for this host is not shown"});
 }
 
 } // namespace

@@ -60,9 +60,9 @@ bool TerminalUsable()
     return moves;
 }
 
-// How long a host or help file that is not a regular file, such as the
-// pipe of a shell's <(command), may take to give its lines: for a slow
-// command, or a test that does not want to sit out the second. False, said
+// How long a host or help file that is not a regular file, such as a
+// FIFO, may take to give its lines: for a slow program that writes it, or
+// a test that does not want to sit out the second. False, said
 // on stderr, for a value that is not a number of milliseconds in range.
 bool TakeWait()
 {
