@@ -1,5 +1,5 @@
 #!/bin/sh
-# Line coverage of the readers in src/ by the seeds and what fuzzing found:
+# Line coverage of the readers in src/files and src/hosts by the seeds and what fuzzing found:
 #   cmake -S fuzz -B build-fuzz-cov -DGW_FUZZ_COVERAGE=ON && cmake --build build-fuzz-cov
 #   fuzz/coverage.sh build-fuzz-cov build-fuzz
 # The second folder is a fuzz build whose corpus/ holds the inputs found.

@@ -13,6 +13,10 @@
 #include "linereader.h"
 #include "sshconfig.h"
 
+// The programs a host can be reached with; declared ahead where the loop's
+// interface names it.
+enum class t_tool : std::uint8_t { SSH, SFTP, COPY_ID };
+
 // One host of a host file: the four fields exactly as stored.
 struct t_host {
     std::string name;
@@ -25,7 +29,7 @@ struct t_host {
 // the hosts of the client configuration when asked for.
 class Config {
 public:
-    // Host indexes must stay below the smallest host menu result code.
+    // The most hosts a list holds over all its sources.
     static constexpr std::size_t MAX_HOSTS = 10010;
     // The largest line buffer that CopyToCharArray hands out: a line of at
     // most linereader::MAX_LINE bytes, longer ones being skipped.
@@ -49,7 +53,7 @@ public:
     // The programs a host can be reached with: the client, its file
     // transfer and its key install. Each gets the same destination, port,
     // user and configuration file.
-    enum class Tool : std::uint8_t { SSH, SFTP, COPY_ID };
+    using Tool = t_tool;
     void GetCommand(Tool tool, std::vector<std::string>& cmd, int index) const;
     // The program a tool runs: "ssh", "sftp" or "ssh-copy-id".
     static const char* ProgramOf(Tool tool);

@@ -1,22 +1,24 @@
 #ifndef GATEWRANGLER_H
 #define GATEWRANGLER_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "marks.h"
-#include "menustate.h"
-#include "session.h"
-#include "sshconfig.h"
+// The application class as every layer sees it: its logging operation and
+// the host menu's result codes. What the loop keeps from pass to pass lives
+// in the application layer (Fields), so that no lower layer sees the loop.
 
-#include "config.h"
+class Config;
+// The programs a host can be reached with (Config::Tool).
+enum class t_tool : std::uint8_t;
+struct t_menu_actions;
+namespace session { struct t_program; }
+namespace sshconfig { struct t_file; }
 
-class History;
-
-// Host menu results. Every other value is a host index, so indexes stay
-// below the smallest code (see Config::MAX_HOSTS).
+// Host menu results: codes above every host index a list can hold.
 enum {
     RESULT_EXIT = 10010,
     RESULT_REFRESH = 10020,
@@ -34,6 +36,8 @@ class Gatewrangler {
 public:
     Gatewrangler();
     ~Gatewrangler();
+    Gatewrangler(const Gatewrangler&) = delete;
+    Gatewrangler& operator=(const Gatewrangler&) = delete;
 
     // The loop of passes; it never returns: the process ends on
     // RESULT_EXIT, or with the status of a signal or a terminal gone.
@@ -42,9 +46,9 @@ public:
     // when it has ended; whileRunning runs once it has started.
     void Action(const session::t_program& program, const std::function<void()>& whileRunning = {});
 
-    void SetHostFile(const char* file);
-    void SetUserHostFile(const char* file);
-    void SetHelpFile(const char* file);
+    void SetHostFile(const std::string& file);
+    void SetUserHostFile(const std::string& file);
+    void SetHelpFile(const std::string& file);
     // The client configuration's hosts: files to read, and the -F file, if one.
     void SetSshConfig(std::vector<sshconfig::t_file> files, std::string configFile);
     // Where the history is kept; "" for none at all.
@@ -68,7 +72,7 @@ private:
     void AddHost(bool listFull);
     void EditHost(Config& hosts, int index);
     void ShowDetails(const Config& hosts, int index);
-    void Connect(Config& hosts, int index, Config::Tool tool = Config::Tool::SSH);
+    void Connect(Config& hosts, int index, t_tool tool);
     t_menu_actions MenuActions(Config& hosts);
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);
     std::string Remember(Config& hosts, int index);
@@ -76,16 +80,9 @@ private:
     std::string HistorySource(const Config& hosts, int index) const;
     std::vector<int> RecentOrder(const Config& hosts) const;
 
-    const char* hostfile;
-    const char* userHostFile;
-    const char* helpFile;
-    bool sshConfig;
-    std::vector<sshconfig::t_file> sshFiles;
-    std::string sshConfigFile;
-    std::unique_ptr<History> history;
-    // What carries from one menu to the next.
-    t_menu_state state;
-    Marks marks; // kept across passes by where the hosts come from
+    // The paths, the history and what carries from one menu to the next.
+    struct Fields;
+    std::unique_ptr<Fields> f;
 };
 
 #endif

@@ -40,7 +40,7 @@ public:
     static constexpr std::size_t kPadding = 16;
 
     // A word made ready to be looked for in many texts: sixteen places are
-    // tried at once where src/simd.h can, else memchr finds them.
+    // tried at once where src/files/simd.h can, else memchr finds them.
     class Finder {
     public:
         explicit Finder(std::string_view word);

@@ -21,65 +21,78 @@
 #include "signals.h"
 #include "windows.h"
 
-Gatewrangler::Gatewrangler()
-    : hostfile(""), userHostFile(""), helpFile(""), sshConfig(false)
-{
-}
+// Host indexes are host menu results too, so they stay below every code.
+static_assert(Config::MAX_HOSTS <= RESULT_EXIT, "host indexes would meet the menu's result codes");
+
+struct Gatewrangler::Fields {
+    std::string hostfile;
+    std::string userHostFile;
+    std::string helpFile;
+    bool sshConfig = false;
+    std::vector<sshconfig::t_file> sshFiles;
+    std::string sshConfigFile;
+    std::unique_ptr<History> history;
+    // What carries from one menu to the next.
+    t_menu_state state;
+    Marks marks; // kept across passes by where the hosts come from
+};
+
+Gatewrangler::Gatewrangler() : f(std::make_unique<Fields>()) {}
 
 Gatewrangler::~Gatewrangler() {}
 
-void Gatewrangler::SetHostFile(const char* file)
+void Gatewrangler::SetHostFile(const std::string& file)
 {
-    hostfile = file;
+    f->hostfile = file;
 }
 
-void Gatewrangler::SetUserHostFile(const char* file)
+void Gatewrangler::SetUserHostFile(const std::string& file)
 {
-    userHostFile = file;
+    f->userHostFile = file;
 }
 
-void Gatewrangler::SetHelpFile(const char* file)
+void Gatewrangler::SetHelpFile(const std::string& file)
 {
-    helpFile = file;
+    f->helpFile = file;
 }
 
 void Gatewrangler::SetSshConfig(std::vector<sshconfig::t_file> files, std::string configFile)
 {
-    sshConfig = true;
-    sshFiles = std::move(files);
-    sshConfigFile = std::move(configFile);
+    f->sshConfig = true;
+    f->sshFiles = std::move(files);
+    f->sshConfigFile = std::move(configFile);
 }
 
 void Gatewrangler::SetHistory(const std::string& path)
 {
-    history = path.empty() ? nullptr : std::make_unique<History>(path);
+    f->history = path.empty() ? nullptr : std::make_unique<History>(path);
 }
 
 void Gatewrangler::SetRecentFirst(bool recent)
 {
-    state.recentFirst = recent;
+    f->state.recentFirst = recent;
 }
 
 void Gatewrangler::SetFind(const std::string& words)
 {
-    state.finding = true;
-    state.findText = words;
+    f->state.finding = true;
+    f->state.findText = words;
 }
 
 bool Gatewrangler::ReadHosts(Config& hosts) const
 {
-    hosts.Initialize(hostfile);
-    if (userHostFile[0] != '\0')
-        hosts.AppendList(userHostFile);
+    hosts.Initialize(f->hostfile.c_str());
+    if (!f->userHostFile.empty())
+        hosts.AppendList(f->userHostFile.c_str());
     const bool listFull = static_cast<std::size_t>(hosts.Count()) >= Config::MAX_HOSTS;
-    if (sshConfig)
-        hosts.AppendSshConfig(sshFiles, sshConfigFile);
+    if (f->sshConfig)
+        hosts.AppendSshConfig(f->sshFiles, f->sshConfigFile);
     return listFull;
 }
 
 std::vector<int> Gatewrangler::FirstOrder(const Config& hosts) const
 {
-    if (state.recentFirst)
+    if (f->state.recentFirst)
         return RecentOrder(hosts);
     std::vector<int> order(static_cast<std::size_t>(hosts.Count()));
     std::iota(order.begin(), order.end(), 0);
@@ -107,25 +120,25 @@ void Gatewrangler::Run()
             // Said in place of the first label, unless something else is to be:
             // a file that cannot be read (a typo in a path, as a rule), then
             // what a full list leaves out.
-            if (!hosts.Problems().empty() && state.status.empty())
-                state.status = hosts.Problems().front();
-            if (hosts.LeftOut() > 0 && state.status.empty())
-                state.status = "List full: " + std::to_string(hosts.LeftOut()) +
+            if (!hosts.Problems().empty() && f->state.status.empty())
+                f->state.status = hosts.Problems().front();
+            if (hosts.LeftOut() > 0 && f->state.status.empty())
+                f->state.status = "List full: " + std::to_string(hosts.LeftOut()) +
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             // The keys are made once a pass, and only when there are marks.
             std::vector<std::string> keys;
-            if (!marks.Empty())
+            if (!f->marks.Empty())
                 keys = listing::MarkKeys(hosts);
-            state.marks = marks.Find(keys);
+            f->state.marks = f->marks.Find(keys);
             const t_groups groups = listing::GroupsOf(hosts);
             {
-                HostMenu scrn(list, size, state, MenuActions(hosts), groups);
+                HostMenu scrn(list, size, f->state, MenuActions(hosts), groups);
                 const int result = scrn.ShowDialog();
-                if (keys.empty() && !state.marks.empty())
+                if (keys.empty() && !f->state.marks.empty())
                     keys = listing::MarkKeys(hosts);
-                marks.Keep(keys, state.marks);
+                f->marks.Keep(keys, f->state.marks);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
                     leave = true;
@@ -140,20 +153,20 @@ void Gatewrangler::Run()
                     ShowHelp();
                     break;
                 case RESULT_EDIT_HOST:
-                    EditHost(hosts, state.chosen);
+                    EditHost(hosts, f->state.chosen);
                     break;
                 case RESULT_DETAILS:
-                    ShowDetails(hosts, state.chosen);
+                    ShowDetails(hosts, f->state.chosen);
                     break;
                 case RESULT_SFTP:
-                    Connect(hosts, state.chosen, Config::Tool::SFTP);
+                    Connect(hosts, f->state.chosen, Config::Tool::SFTP);
                     break;
                 case RESULT_COPY_ID:
-                    Connect(hosts, state.chosen, Config::Tool::COPY_ID);
+                    Connect(hosts, f->state.chosen, Config::Tool::COPY_ID);
                     break;
                 default:
                     if (size > 0)
-                        Connect(hosts, result);
+                        Connect(hosts, result, Config::Tool::SSH);
                     break;
                 }
             }
@@ -171,17 +184,17 @@ void Gatewrangler::Run()
 void Gatewrangler::ShowHelp()
 {
     HelpDialog help;
-    help.Initialize(helpFile);
+    help.Initialize(f->helpFile.c_str());
     help.ShowDialog();
 }
 
 void Gatewrangler::AddHost(bool listFull)
 {
     AddHostDialog dlg;
-    dlg.Initialize(userHostFile);
+    dlg.Initialize(f->userHostFile.c_str());
     dlg.SetListFull(listFull);
     dlg.ShowDialog();
-    state.status = dlg.Outcome();
+    f->state.status = dlg.Outcome();
 }
 
 void Gatewrangler::EditHost(Config& hosts, int index)
@@ -191,24 +204,24 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // Fields the form cannot show as they are would be stored changed.
     const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
     if (!misfit.empty()) {
-        state.status = "Host " + std::to_string(index) + " does not fit the form: " + misfit;
+        f->state.status = "Host " + std::to_string(index) + " does not fit the form: " + misfit;
         return;
     }
     AddHostDialog dlg;
-    dlg.Initialize(userHostFile);
+    dlg.Initialize(f->userHostFile.c_str());
     const std::string old = hosts.LineOf(index);
     dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), old);
     dlg.ShowDialog();
-    state.status = dlg.Outcome();
+    f->state.status = dlg.Outcome();
     if (dlg.Stored().empty())
         return;
     // The host is the same one on its new line: its mark and its place in
     // the history go with it.
-    marks.Rename(listing::MarkKey(hosts, index), listing::MarkKey(hosts, index, dlg.Stored()));
-    if (history) {
-        const std::string why = history->Move(HistorySource(hosts, index), old, dlg.Stored());
+    f->marks.Rename(listing::MarkKey(hosts, index), listing::MarkKey(hosts, index, dlg.Stored()));
+    if (f->history) {
+        const std::string why = f->history->Move(HistorySource(hosts, index), old, dlg.Stored());
         if (!why.empty())
-            state.status = why;
+            f->state.status = why;
     }
 }
 
@@ -239,7 +252,7 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     // The history is written while the client runs, so that a history
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.
-    Action(program, [&] { state.status = Remember(hosts, index); });
+    Action(program, [&] { f->state.status = Remember(hosts, index); });
     // A terminal that went away while the client had it ends us now.
     if (!signals::Ending())
         signals::TerminalGone(STDIN_FILENO);
@@ -256,12 +269,12 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
     actions.editable = [&hosts](int index) {
         return hosts.SourceOf(index) == Config::Source::USER_HOST_FILE;
     };
-    if (history)
+    if (f->history)
         actions.recent = [this, &hosts] { return RecentOrder(hosts); };
-    if (userHostFile[0] == '\0')
+    if (f->userHostFile.empty())
         actions.noAdd = "No user host file";
     actions.deleteHost = [this, &hosts](int index) {
-        return hoststore::Delete(userHostFile, hosts.LineNumberOf(index), hosts.LineOf(index));
+        return hoststore::Delete(f->userHostFile.c_str(), hosts.LineNumberOf(index), hosts.LineOf(index));
     };
     actions.openWindows = [this, &hosts](const std::vector<int>& chosen, std::string& status) {
         return OpenWindows(hosts, chosen, status);
@@ -272,7 +285,7 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
 bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status)
 {
     std::function<std::vector<int>()> shown;
-    if (state.recentFirst)
+    if (f->state.recentFirst)
         shown = [this, &hosts] { return RecentOrder(hosts); };
     return windows::Open(hosts, chosen, shown, [this, &hosts](int index) { return Remember(hosts, index); },
                          status);
@@ -280,24 +293,24 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
 
 std::string Gatewrangler::HistorySource(const Config& hosts, int index) const
 {
-    return listing::HistorySource(hosts, index, sshConfigFile);
+    return listing::HistorySource(hosts, index, f->sshConfigFile);
 }
 
 std::string Gatewrangler::Remember(Config& hosts, int index)
 {
-    if (!history)
+    if (!f->history)
         return std::string();
-    return history->Add(HistorySource(hosts, index), hosts.LineOf(index),
+    return f->history->Add(HistorySource(hosts, index), hosts.LineOf(index),
                         static_cast<long long>(std::time(nullptr)));
 }
 
 std::vector<int> Gatewrangler::RecentOrder(const Config& hosts) const
 {
-    if (!history || !history->Load() || history->Entries().empty()) {
+    if (!f->history || !f->history->Load() || f->history->Entries().empty()) {
         std::vector<int> order(static_cast<std::size_t>(hosts.Count()));
         for (int i = 0; i < hosts.Count(); ++i)
             order[static_cast<std::size_t>(i)] = i;
         return order;
     }
-    return History::RecentOrder(history->Entries(), listing::HistoryKeys(hosts, sshConfigFile));
+    return History::RecentOrder(f->history->Entries(), listing::HistoryKeys(hosts, f->sshConfigFile));
 }

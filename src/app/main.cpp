@@ -10,11 +10,13 @@
 #include <string>
 
 #include "arguments.h"
+#include "config.h"
 #include "gatewrangler.h"
 #include "history.h"
 #include "linereader.h"
 #include "listing.h"
 #include "signals.h"
+#include "sshconfig.h"
 #include "title.h"
 
 namespace {
@@ -128,25 +130,21 @@ int main(int argc, char** argv)
     }
     if (!TakeWait())
         return 1;
-    // The application keeps pointers into these for the life of the
-    // process, which Run ends with exit(): static storage outlives it all.
-    static const std::string help = DefaultHelpFile();
-    static const t_arguments kept = args;
     Gatewrangler app;
-    app.SetHostFile(kept.paths.size() > 0 ? kept.paths[0].c_str() : "");
-    app.SetUserHostFile(kept.paths.size() > 1 ? kept.paths[1].c_str() : "");
-    app.SetHelpFile(kept.paths.size() > 2 ? kept.paths[2].c_str() : help.c_str());
-    if (kept.sshConfig) {
-        if (kept.sshConfigFile.empty())
+    app.SetHostFile(args.paths.size() > 0 ? args.paths[0] : std::string());
+    app.SetUserHostFile(args.paths.size() > 1 ? args.paths[1] : std::string());
+    app.SetHelpFile(args.paths.size() > 2 ? args.paths[2] : DefaultHelpFile());
+    if (args.sshConfig) {
+        if (args.sshConfigFile.empty())
             app.SetSshConfig(sshconfig::DefaultFiles(), "");
         else
-            app.SetSshConfig(sshconfig::OnlyFile(kept.sshConfigFile), kept.sshConfigFile);
+            app.SetSshConfig(sshconfig::OnlyFile(args.sshConfigFile), args.sshConfigFile);
     }
-    app.SetHistory(kept.history ? History::DefaultPath() : std::string());
+    app.SetHistory(args.history ? History::DefaultPath() : std::string());
     // Without a history nothing is recent: the files' order it is.
-    app.SetRecentFirst(kept.recent && kept.history);
-    if (kept.list)
-        return ListHosts(app, kept);
+    app.SetRecentFirst(args.recent && args.history);
+    if (args.list)
+        return ListHosts(app, args);
 
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("gatewrangler: standard input and output must be a terminal\n", stderr);
@@ -154,9 +152,9 @@ int main(int argc, char** argv)
     }
     if (!TerminalUsable())
         return 1;
-    title::Enable(kept.title);
-    if (kept.filtering)
-        app.SetFind(kept.filter);
+    title::Enable(args.title);
+    if (args.filtering)
+        app.SetFind(args.filter);
     signals::Install();
     // A signal that ends the program ends the reading of its files at once.
     linereader::SetStop([] { return signals::Ending() != 0; });
