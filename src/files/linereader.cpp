@@ -104,7 +104,7 @@ int Open(const char* path, struct stat& st, t_source* source)
         return -1;
     }
     if (source)
-        *source = t_source{S_ISREG(st.st_mode), st.st_uid, st.st_mode};
+        *source = t_source{S_ISREG(st.st_mode), st.st_uid, st.st_mode, st.st_dev, st.st_ino};
     return fd;
 }
 

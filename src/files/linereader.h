@@ -32,6 +32,8 @@ struct t_source {
     bool regular = false;
     uid_t owner = 0;
     mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 // The bounds of a reader that reads many files in one pass: the bytes it

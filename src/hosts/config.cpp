@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "gatewrangler.h"
 #include "linereader.h"
 #include "text.h"
+#include "trust.h"
 
 namespace {
 
@@ -21,10 +23,18 @@ constexpr std::string_view kArrow = "  ->  ";
 constexpr std::string_view kAt = "@";
 constexpr std::string_view kColon = ":";
 
-bool Trusted(const linereader::t_source& source)
+// Why the file read may have been changed by others, "" when it cannot:
+// judged along its whole path, and of the very file that was read.
+std::string Untrusted(const char* path, const linereader::t_source& source)
 {
+    const trust::t_judged judged = trust::Judge(path, trust::Use::READ);
+    if (!judged.why.empty())
+        return judged.why;
     const uid_t me = getuid();
-    return (source.owner == me || source.owner == 0) && (source.mode & (S_IWGRP | S_IWOTH)) == 0;
+    if ((source.owner != me && source.owner != 0) || (source.mode & (S_IWGRP | S_IWOTH)) != 0 || !judged.found ||
+        judged.st.st_dev != source.device || judged.st.st_ino != source.inode)
+        return "the file changed while it was read";
+    return std::string();
 }
 
 // Appends the words of a field: runs of bytes that are neither blank nor tab.
@@ -41,6 +51,43 @@ void AppendWords(std::vector<std::string>& cmd, std::string_view field)
         cmd.emplace_back(field.substr(pos, end - pos));
         pos = end;
     }
+}
+
+// Whether s, less a zone after a "%", is an IPv6 address.
+bool Ipv6(std::string_view s)
+{
+    const std::string address(s.substr(0, s.find('%')));
+    unsigned char bytes[16];
+    return !address.empty() && inet_pton(AF_INET6, address.c_str(), bytes) == 1;
+}
+
+bool StartsLower(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (text::LowerAscii(s[i]) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Why a tool would read the destination as more than a host, "" when it is
+// a plain host: the file transfer reads [user@]host[:path] and
+// sftp://user@host:port/path, and the others take a user before an "@".
+std::string MoreThanAHost(std::string_view dest)
+{
+    if (StartsLower(dest, "sftp://") || StartsLower(dest, "ssh://"))
+        return "it begins as an address of the form sftp:// or ssh:// does";
+    if (dest.front() == '[')
+        return "a leading \"[\" would make it an address with a path or port";
+    if (dest.find('@') != std::string_view::npos)
+        return "what stands before its \"@\" would be the user";
+    if (dest.find('/') != std::string_view::npos)
+        return "a \"/\" in it would be read as a path";
+    if (dest.find(':') != std::string_view::npos && !Ipv6(dest))
+        return "what follows its colon would be a path, and it is no IPv6 address";
+    return std::string();
 }
 
 } // namespace
@@ -81,7 +128,9 @@ void Config::ReadConfig(Source source)
     linereader::t_source seen;
     // The file's bytes stay where they are read; the hosts point into them.
     const linereader::t_read read = linereader::ReadAll(filename, linereader::MAX_FILE_BYTES, file.text, file.size, &seen);
-    file.trusted = read.opened && Trusted(seen);
+    if (read.opened)
+        file.untrusted = Untrusted(filename, seen);
+    file.trusted = read.opened && file.untrusted.empty();
     if (!read.opened) {
         // No path is no file; any other that cannot be read is worth saying,
         // but for a user host file that is not there yet: adding a host
@@ -440,9 +489,12 @@ void Config::GetCommand(Tool tool, std::vector<std::string>& cmd, int index) con
         user.front() = "User=" + user.front();
         option("-o", user);
     }
-    // A file transfer reads host:path, so an address with colons goes in brackets.
-    if (tool == Tool::SFTP && host.size() == 1 && host[0].find(':') != std::string::npos && host[0][0] != '[')
-        host[0] = "[" + host[0] + "]";
+    // A file transfer reads host:path, so an IPv6 address goes in brackets;
+    // a destination that holds a colon and is none is refused beforehand.
+    for (std::string& word : host) {
+        if (tool == Tool::SFTP && word[0] != '-' && Ipv6(word))
+            word = "[" + word + "]";
+    }
     cmd.insert(cmd.end(), host.begin(), host.end());
 }
 
@@ -496,14 +548,45 @@ std::string Config::BriefRefusal(int index) const
     return Refused(index, true, Tool::SSH);
 }
 
+std::vector<std::string> Config::Destinations(int index, Tool tool) const
+{
+    const t_stored& h = Stored(index);
+    std::vector<std::string> words, out;
+    if (files.at(h.file).source == Source::SSH_CONFIG) {
+        out.emplace_back(FieldOf(h, NAME));
+        return out;
+    }
+    AppendWords(words, FieldOf(h, HOST));
+    // For the client the words after the first that is no option are what
+    // it runs there; the others take every word as a destination.
+    for (std::string& word : words) {
+        if (word[0] == '-')
+            continue;
+        out.push_back(std::move(word));
+        if (tool == Tool::SSH)
+            break;
+    }
+    return out;
+}
+
 std::string Config::Refused(int index, bool brief, Tool tool) const
 {
     const t_stored& h = Stored(index);
     const t_file& file = files.at(h.file);
+    const std::string program = ProgramOf(tool);
+    // Whatever file it comes from, a destination is a host and no more.
+    for (const std::string& dest : Destinations(index, tool)) {
+        const std::string why = MoreThanAHost(dest);
+        if (why.empty())
+            continue;
+        if (brief)
+            return "a host that " + program + " would read as more than a host";
+        return program + " not started: the host \"" + text::Visible(dest) + "\" would be read by " + program +
+               " as more than a host: " + why + ".";
+    }
     if (file.trusted)
         return std::string();
     static const char* const kFieldNames[] = {"name", "host", "port", "user"};
-    const std::string program = ProgramOf(tool);
     std::vector<std::string> words;
     for (Field field : {HOST, PORT, USER}) {
         words.clear();
@@ -514,7 +597,7 @@ std::string Config::Refused(int index, bool brief, Tool tool) const
             if (brief)
                 return "an option from a file others can change";
             return program + " not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
-                   " would be an option of " + program + ", and that file may be changed by others.";
+                    " would be an option of " + program + ", and that file may be changed by others: " + file.untrusted + ".";
         }
     }
     // Every word after the destination is the command ssh runs there.
@@ -530,7 +613,7 @@ std::string Config::Refused(int index, bool brief, Tool tool) const
                                                      : "which would reach " + program + " as more than one argument";
         return program + " not started: the " + kFieldNames[field] + " field \"" +
                text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
-               " holds more than one word, " + become + ", and that file may be changed by others.";
+                " holds more than one word, " + become + ", and that file may be changed by others: " + file.untrusted + ".";
     }
     return std::string();
 }

@@ -89,7 +89,9 @@ public:
     // from, to read again for what the client gives it; none for others.
     const std::vector<sshconfig::t_file>& SshConfigFilesOf(int index) const;
     // Why the client must not be started for the host, or "" when it may:
-    // from a file that others can change, a word that would reach it as an
+    // from any file, a destination that the tool would read as more than a
+    // host (a user, a path, a port); from a file that others can change
+    // (judged along its whole path), a word that would reach it as an
     // option, or a field of several words, which it would run as a command.
     // Named for the program that the tool runs.
     std::string Refusal(int index, Tool tool = Tool::SSH) const;
@@ -103,6 +105,8 @@ private:
         // Owned by the user or by root, and writable by its owner alone,
         // as the client asks of its own configuration files.
         bool trusted = false;
+        // Why not, in a few words, when it is not.
+        std::string untrusted;
         std::string configFile; // for SSH_CONFIG: the -F file, if any
         // What was read of it, or of it only its hosts' lines.
         std::unique_ptr<char[]> text;
@@ -140,6 +144,8 @@ private:
 
     void ReadConfig(Source source);
     std::string Refused(int index, bool brief, Tool tool) const;
+    // The words of a host that a tool takes as where to connect.
+    std::vector<std::string> Destinations(int index, Tool tool) const;
     void TakeLine(const char* line, std::size_t kept, std::size_t length, std::uint32_t number);
     bool SplitLine(std::string_view line, std::size_t whole, std::uint32_t number);
     char* MenuLine(const t_stored& h, std::string& scratch) const;

@@ -73,7 +73,7 @@ TEST_F(Details, ScrollWhenLongerThanTheWindow)
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(ShowsDetails({top[1]}, "Host 2"), "one row on")) << t.Report();
     t.Key(VTERM_KEY_END);
-    ASSERT_TRUE(t.WaitFor([](const Terminal& term) { return term.Contains("changed by others."); }, "the last rows"))
+    ASSERT_TRUE(t.WaitFor([](const Terminal& term) { return term.Contains("be written by others."); }, "the last rows"))
         << t.Report();
     t.Key(VTERM_KEY_HOME);
     ASSERT_TRUE(t.WaitFor(ShowsDetails(top, "Host 2"), "the first rows again")) << t.Report();
