@@ -166,6 +166,11 @@ void SetStop(bool (*stop)())
     stopAsked = stop;
 }
 
+bool StopAsked()
+{
+    return Stopping();
+}
+
 t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,
                t_source* source)
 {

@@ -57,6 +57,8 @@ enum class Accept { ANY, REGULAR };
 // and after a wait or a read that a signal cut short; it must be safe to
 // ask then.
 void SetStop(bool (*stop)());
+// Whether that stop is asked now, for work of a pass that reads no file.
+bool StopAsked();
 
 // At most maxBytes of the file at path: data holds size of them. opened is
 // false when it cannot be opened or is a folder, and then errno says why;

@@ -1,7 +1,6 @@
 #include "sshconfig.h"
 
 #include <arpa/inet.h>
-#include <glob.h>
 #include <sys/stat.h>
 #include <netdb.h>
 #include <pwd.h>
@@ -19,6 +18,7 @@
 #include <utility>
 
 #include "linereader.h"
+#include "pattern.h"
 #include "simd.h"
 #include "text.h"
 
@@ -423,6 +423,8 @@ public:
     bool ReadTop(const t_file& file) { return ReadFile(file.path.c_str(), file, 0, EVERY); }
     // The Match lines read so far, whose sections apply nothing here.
     std::size_t MatchLines() const { return matchLines; }
+    // What an Include's pattern left out, when its expansion was cut short.
+    const std::string& Cut() const { return cut; }
 
 protected:
     static constexpr std::size_t NO_PATH = static_cast<std::size_t>(-1);
@@ -491,6 +493,7 @@ private:
     linereader::t_pass pass;
     std::size_t files = 0;
     bool stopped = false;
+    std::string cut;
 };
 
 bool Walker::ReadFile(const char* path, const t_file& file, int depth, int top)
@@ -729,17 +732,15 @@ void Walker::Include(const t_place& place)
             continue;
         const std::string pattern =
             arg[0] == '/' || arg[0] == '~' ? arg : file.includeDir + "/" + arg;
-        glob_t found;
-        std::memset(&found, 0, sizeof found);
-        if (glob(pattern.c_str(), GLOB_TILDE | GLOB_NOSORT, nullptr, &found) == 0) {
-            // Byte order, as the client's own glob sorts, whatever the locale.
-            std::vector<const char*> paths(found.gl_pathv, found.gl_pathv + found.gl_pathc);
-            std::sort(paths.begin(), paths.end(),
-                      [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-            for (const char* path : paths)
-                ReadFile(path, file, place.depth + 1, place.current);
-        }
-        globfree(&found);
+        // In byte order, as the client's own glob sorts, whatever the
+        // locale; within the pass's bounds, so that no pattern runs for ever.
+        const pattern::t_expanded found = pattern::Expand(pattern, pass);
+        if (!found.cut.empty() && cut.empty())
+            cut = "Include " + text::Visible(pattern) + " cut short, " + found.cut + ": the rest left out";
+        if (pass.stopped)
+            stopped = true;
+        for (const std::string& path : found.paths)
+            ReadFile(path.c_str(), file, place.depth + 1, place.current);
     }
 }
 
@@ -1728,6 +1729,8 @@ std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntrie
         if (!lister.ReadTop(file) && file.named && problem && problem->empty())
             *problem = "Cannot read " + text::Visible(file.path) + ": " + std::strerror(errno);
     }
+    if (problem && problem->empty())
+        *problem = lister.Cut();
     lister.Entries(maxEntries, take);
     if (paths)
         *paths = std::move(lister.paths);
