@@ -374,20 +374,50 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
 }
 
 // The line "name  ->  user@host:port" as the screen shows it, cut to fit a
-// line buffer.
+// line buffer: each run of blanks and tabs in a field as one blank, so that
+// no word hides beyond the edge, and the sign first for a host whose
+// connection carries more than a host, a port and a user.
 void Config::BuildHostLine(std::string& line, std::string_view name, std::string_view host,
-                           std::string_view port, std::string_view user) const
+                           std::string_view port, std::string_view user, bool sign) const
 {
     line.clear();
-    text::AppendVisible(line, name);
+    if (sign)
+        line += EXTRA_SIGN;
+    const auto append = [&line](std::string_view field) {
+        const std::size_t from = line.size();
+        text::AppendVisible(line, field);
+        // A tab is a blank by now.
+        std::size_t to = from;
+        for (std::size_t i = from; i < line.size(); ++i) {
+            if (line[i] == ' ' && to > from && line[to - 1] == ' ')
+                continue;
+            line[to++] = line[i];
+        }
+        line.resize(to);
+    };
+    append(name);
     line += kArrow;
-    text::AppendVisible(line, user);
+    append(user);
     line += kAt;
-    text::AppendVisible(line, host);
+    append(host);
     line += kColon;
-    text::AppendVisible(line, port);
+    append(port);
     line.resize(text::CutBytes(line, MAX_LINE));
 }
+
+namespace {
+
+// Whether a field holds a run of more than one blank or tab.
+bool Runs(std::string_view field)
+{
+    for (std::size_t i = 1; i < field.size(); ++i) {
+        if ((field[i] == ' ' || field[i] == '\t') && (field[i - 1] == ' ' || field[i - 1] == '\t'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 // A new buffer holding the host's menu line, sized to it: most lines are
 // far shorter than the longest. Plain text goes straight in.
@@ -397,7 +427,8 @@ char* Config::MenuLine(const t_stored& h, std::string& scratch) const
     FieldsOf(h, fields);
     const std::string_view name = fields[NAME], host = fields[HOST], port = fields[PORT], user = fields[USER];
     const std::size_t plain = name.size() + host.size() + port.size() + user.size() + 8;
-    if (h.plain && plain <= MAX_LINE) {
+    const bool sign = files[h.file].source != Source::SSH_CONFIG && Carries(fields);
+    if (h.plain && !sign && plain <= MAX_LINE && !Runs(name) && !Runs(host) && !Runs(port) && !Runs(user)) {
         char* const buffer = new char[plain + 1];
         char* to = buffer;
         std::memcpy(to, name.data(), name.size());
@@ -414,7 +445,7 @@ char* Config::MenuLine(const t_stored& h, std::string& scratch) const
         to[port.size()] = '\0';
         return buffer;
     }
-    BuildHostLine(scratch, name, host, port, user);
+    BuildHostLine(scratch, name, host, port, user, sign);
     char* buffer = new char[scratch.size() + 1];
     std::memcpy(buffer, scratch.c_str(), scratch.size() + 1);
     return buffer;
@@ -546,6 +577,46 @@ std::string Config::Refusal(int index, Tool tool) const
 std::string Config::BriefRefusal(int index) const
 {
     return Refused(index, true, Tool::SSH);
+}
+
+bool Config::Carries(const std::string_view fields[4])
+{
+    for (Field field : {HOST, PORT, USER}) {
+        std::string_view f = fields[field];
+        const std::size_t first = f.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            continue;
+        // A second word, or a first that is an option.
+        if (f[first] == '-')
+            return true;
+        const std::size_t end = f.find_first_of(" \t", first);
+        if (end != std::string_view::npos && f.find_first_not_of(" \t", end) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+Config::t_extras Config::Extras(int index) const
+{
+    t_extras extras;
+    const t_stored& h = Stored(index);
+    if (files.at(h.file).source == Source::SSH_CONFIG)
+        return extras;
+    std::vector<std::string> words;
+    for (Field field : {HOST, PORT, USER}) {
+        words.clear();
+        AppendWords(words, FieldOf(h, field));
+        bool first = true;
+        for (std::string& word : words) {
+            if (word[0] == '-')
+                extras.options.push_back(std::move(word));
+            else if (!first)
+                extras.command.push_back(std::move(word));
+            else
+                first = false;
+        }
+    }
+    return extras;
 }
 
 std::vector<std::string> Config::Destinations(int index, Tool tool) const

@@ -98,6 +98,18 @@ public:
     // The same in a few words, for a status label.
     std::string BriefRefusal(int index) const;
 
+    // What the connection of a host from a host file carries besides its
+    // host, port and user: the words that reach ssh as options (those that
+    // begin with "-"), and the other words past each field's first, which
+    // it runs as a command on the host. Such a host's menu line begins with
+    // EXTRA_SIGN, which no narrow pane cuts off.
+    struct t_extras {
+        std::vector<std::string> options;
+        std::vector<std::string> command;
+    };
+    t_extras Extras(int index) const;
+    static constexpr const char* EXTRA_SIGN = "(!) ";
+
 private:
     struct t_file {
         std::string path;
@@ -160,7 +172,10 @@ private:
     void FieldsOf(const t_stored& h, std::string_view fields[4]) const;
     const char* TextOf(const t_stored& h) const { return files[h.file].text.get(); }
     void BuildHostLine(std::string& line, std::string_view name, std::string_view host,
-                       std::string_view port, std::string_view user) const;
+                       std::string_view port, std::string_view user, bool sign) const;
+    // Whether the fields give the connection an option word or a word more
+    // than a host, a port and a user.
+    static bool Carries(const std::string_view fields[4]);
     const t_stored& Stored(int index) const { return hosts.at(static_cast<std::size_t>(index)); }
 
     const char* filename;

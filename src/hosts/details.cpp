@@ -114,6 +114,12 @@ std::vector<t_line> Of(const Config& hosts, int index)
     std::vector<std::string> cmd;
     hosts.GetCommand(Config::Tool::SSH, cmd, index);
     lines.push_back({"Command", CommandLine(cmd)});
+    // What the sign in the menu line stands for, word by word.
+    const Config::t_extras extras = hosts.Extras(index);
+    if (!extras.options.empty())
+        lines.push_back({"Options", CommandLine(extras.options)});
+    if (!extras.command.empty())
+        lines.push_back({"Remote", CommandLine(extras.command)});
     if (hosts.SourceOf(index) == Config::Source::SSH_CONFIG)
         AddClientSettings(lines, hosts, index);
     const std::string refusal = hosts.Refusal(index);

@@ -473,7 +473,8 @@ TEST_F(Tmux, FormatsInHostsReachTmuxAndTheClientAsText)
 {
     const std::string ran = dir_ / "ran";
     const std::string name = "n#{session_name}#(id>" + ran + ")\x01##";
-    Start(name + ";h#{session_name}#(id>" + ran + ");22;u#{window_name}\n" + "m;h2#(id>" + ran + ");;u2#{pane_id};\n");
+    // A host holds no "/", or it would be refused as more than a host.
+    Start(name + ";h#{session_name}#(id);22;u#{window_name}\n" + "m;h2#(id);;u2#{pane_id};\n");
     ssh_.Set({0, "", /*waitForEnter=*/true});
     const std::string shown = "n#{session_name}#(id>" + ran + ")?##";
     Keys({"t"});
@@ -484,11 +485,10 @@ TEST_F(Tmux, FormatsInHostsReachTmuxAndTheClientAsText)
     EXPECT_EQ(Windows()[2], shown + "+1");
     ASSERT_TRUE(Until([&] { return ssh_.Runs().size() == 3; }));
     const auto all = ssh_.Runs();
-    const std::vector<std::string> first = {"ssh", "h#{session_name}#(id>" + ran + ")", "-p", "22", "-l",
-                                            "u#{window_name}"};
+    const std::vector<std::string> first = {"ssh", "h#{session_name}#(id)", "-p", "22", "-l", "u#{window_name}"};
     EXPECT_EQ(all[0], first);
     EXPECT_EQ(std::multiset<std::vector<std::string>>(all.begin() + 1, all.end()),
-              (std::multiset<std::vector<std::string>>{first, {"ssh", "h2#(id>" + ran + ")", "-l", "u2#{pane_id}"}}));
+              (std::multiset<std::vector<std::string>>{first, {"ssh", "h2#(id)", "-l", "u2#{pane_id}"}}));
 }
 
 // --ssh-config=PATH: the client gets -F and the path whole, whatever it

@@ -76,7 +76,7 @@ TEST_F(TrustPath, TheirLinkLendsNoTrust)
     ASSERT_EQ(symlink(real.c_str(), hosts_.c_str()), 0);
     ASSERT_EQ(lchown(hosts_.c_str(), kOther, kOther), 0);
     Write(userHosts_, "");
-    const std::vector<std::string> lines = {"x  ->  u@x:-oProxyCommand=touch"};
+    const std::vector<std::string> lines = {"(!) x  ->  u@x:-oProxyCommand=touch"};
     Terminal& t = Launch(24, 250);
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host menu"));
     t.Enter();
