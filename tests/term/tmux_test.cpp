@@ -264,8 +264,14 @@ TEST_P(SessionName, NamesTheWindowWhileTheClientRuns)
     Start(c.hosts, c.title ? std::vector<std::string>{} : std::vector<std::string>{hosts_, "--no-title"});
     if (c.allowRename)
         Run({"set-option", "-g", "allow-rename", "on"});
-    if (!c.ownName.empty())
-        Run({"rename-window", "-t", "gw:0", c.ownName});
+    // tmux expands formats in the name it is given: "##" is its "#".
+    if (!c.ownName.empty()) {
+        std::string escaped;
+        for (const char ch : c.ownName)
+            escaped += ch == '#' ? "##" : std::string(1, ch);
+        Run({"rename-window", "-t", "gw:0", "--", escaped});
+        ASSERT_EQ(Lines({"display-message", "-p", "-t", "gw:0", "#{window_name}"}).at(0), c.ownName);
+    }
     const auto name = [&] { return Lines({"display-message", "-p", "-t", "gw:0", "#{window_name}"}).at(0); };
     // tmux's automatic name is that of the command running there.
     const auto command = [&] { return Lines({"display-message", "-p", "-t", "gw:0", "#{pane_current_command}"}).at(0); };
@@ -293,6 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"AutomaticName", true, "", kHosts, "ssh web"},
                       RenameCase{"NameOfItsOwn", true, "mine", kHosts, "ssh web"},
                       RenameCase{"FormatsInTheHostsName", true, "mine", "x#{session_name};h;22;u\n", "ssh x#{session_name}"},
+                      // The name given back is text too, and no option of tmux.
+                      RenameCase{"FormatsInItsOwnName", true, "a##b#{session_name}", kHosts, "ssh web"},
+                      RenameCase{"OwnNameThatLooksLikeAnOption", true, "-prod", kHosts, "ssh web"},
+                      RenameCase{"HostNamedLikeAnOption", true, "mine", "-prod;h;22;u\n", "ssh -prod"},
                       RenameCase{"NoTitle", true, "mine", kHosts, "mine", false},
                       RenameCase{"NoTitleAutomaticName", true, "", kHosts, "", false}),
     [](const auto& info) { return info.param.name; });
