@@ -324,6 +324,18 @@ TEST_F(Tmux, TRefusesWhatEnterRefuses)
     EXPECT_TRUE(ssh_.Runs().empty());
 }
 
+// From any file, t and T refuse a host that would be more than a host.
+TEST_F(Tmux, TRefusesAHostThatIsMoreThanAHost)
+{
+    Start("web;gw;22;u\npath;build:.bashrc;22;u\n");
+    Keys({"Down", "t"});
+    ASSERT_TRUE(WaitScreen("gw:0", "| Host 1: a host that ssh would read as more than a host |")) << Screen("gw:0");
+    Keys({"Space", "Up", "Space", "T"});
+    ASSERT_TRUE(WaitScreen("gw:0", "| Host 1: a host that ssh would read as more than a host |")) << Screen("gw:0");
+    EXPECT_EQ(Windows().size(), 1u);
+    EXPECT_TRUE(ssh_.Runs().empty());
+}
+
 TEST_F(Tmux, TMarkedHostsOpenInOneWindowWithAPaneEachAndInputToAll)
 {
     ssh_.Set({0, "", /*waitForEnter=*/true});
