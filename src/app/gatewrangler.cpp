@@ -204,7 +204,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // Fields the form cannot show as they are would be stored changed.
     const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
     if (!misfit.empty()) {
-        f->state.status = "Host " + std::to_string(index) + " does not fit the form: " + misfit;
+        f->state.status = "Host " + std::to_string(index) + " not editable: " + misfit;
         return;
     }
     AddHostDialog dlg;

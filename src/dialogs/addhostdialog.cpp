@@ -1,9 +1,12 @@
 #include "addhostdialog.h"
 
+#include <climits>
+#include <cwchar>
 #include <vector>
 
 #include "gatewrangler.h"
 #include "hoststore.h"
+#include "linereader.h"
 #include "safewrite.h"
 #include "text.h"
 
@@ -12,7 +15,13 @@ namespace {
 const t_frame_style kAddHostFrame = {20, 1, 4, {{"Esc", "Exit"}, {"Return", "Save"}}};
 
 const char* const kLabels[] = {"Name:", "Host:", "Port:", "User:"};
-const int kWidths[] = {40, 40, 5, 20};
+// The columns each field shows; its text may be longer and scrolls within
+// them. The port's leaves a column after five digits for the cursor.
+const int kWidths[] = {40, 40, 6, 20};
+// A field holds what a host line can, and a cell more for the cursor
+// after it: no character takes fewer bytes than cells.
+const int kMostCells = static_cast<int>(linereader::MAX_LINE) + 1;
+const char kTooLong[] = "Too long: a host line holds 254 bytes";
 
 // The form's request for a key that edits inside a field, or 0. End is
 // not among them: see ToTextEnd.
@@ -29,6 +38,16 @@ int EditRequest(keys::Action action)
             return e.request;
     }
     return 0;
+}
+
+// The bytes that character c takes in the locale's encoding, as the form
+// hands it back.
+std::size_t Bytes(int c)
+{
+    char mb[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(mb, static_cast<wchar_t>(c), &state);
+    return n == static_cast<std::size_t>(-1) ? 1 : n;
 }
 
 // What the form holds in a field, without the blanks that fill it up.
@@ -69,8 +88,11 @@ void AddHostDialog::GenerateForm()
     for (int i = 0; i < 4; ++i) {
         set_field_back(fields[i], A_UNDERLINE);
         // Typing at a field's start inserts, and what was there stays:
-        // Enter stores what the fields hold.
-        field_opts_off(fields[i], O_AUTOSKIP | O_BLANK);
+        // Enter stores what the fields hold. A field grows past its
+        // columns and scrolls, so that nothing typed or pasted is cut;
+        // how much the fields hold together is the line's limit (Fits).
+        field_opts_off(fields[i], O_AUTOSKIP | O_BLANK | O_STATIC);
+        set_max_field(fields[i], kMostCells);
     }
 }
 
@@ -84,14 +106,12 @@ std::string AddHostDialog::Misfit(const t_host& host)
             const text::t_char c = text::Next(value.substr(pos));
             const unsigned char byte = static_cast<unsigned char>(value[pos]);
             if (byte == '\t')
-                return std::string("its ") + kNames[i] + " holds a tab";
+                return std::string("a tab in its ") + kNames[i];
             if (!c.printable)
-                return std::string("its ") + kNames[i] +
-                       (byte < 0x20 || byte == 0x7f ? " holds a control character" : " holds bytes that are not UTF-8");
+                return std::string(byte < 0x20 || byte == 0x7f ? "a control character in its " : "non-UTF-8 bytes in its ") +
+                       kNames[i];
             pos += c.length;
         }
-        if (text::Width(value) > kWidths[i])
-            return std::string("its ") + kNames[i] + " is wider than " + std::to_string(kWidths[i]) + " columns";
     }
     return std::string();
 }
@@ -172,8 +192,10 @@ int AddHostDialog::Loop()
                     Drive(request);
                 // Text is typed; any other key, whatever the form library
                 // would make of its code, changes nothing.
-                else if (keys::IsText(key))
+                else if (keys::IsText(key) && Fits(key.value))
                     form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
+                else if (keys::IsText(key))
+                    status = kTooLong;
                 break;
             }
             KeepFieldEdits();
@@ -190,6 +212,8 @@ void AddHostDialog::Drive(int request)
 
 void AddHostDialog::MoveToField(int request)
 {
+    // The field left shows the start of its text again.
+    Drive(REQ_BEG_LINE);
     Drive(request);
     ToTextEnd();
 }
@@ -211,6 +235,20 @@ void AddHostDialog::ToTextEnd()
             Drive(REQ_NEXT_CHAR);
         pos += c.length;
     }
+}
+
+// Whether the character c, typed into the current field, leaves a line
+// that the host files can hold: the fields, their separators and, for an
+// empty user, the ";" that keeps it a field.
+bool AddHostDialog::Fits(int c) const
+{
+    const int typedInto = field_index(current_field(form.get()));
+    std::size_t bytes = 3 + Bytes(c);
+    for (int i = 0; i < 4; ++i)
+        bytes += FieldText(fields[i]).size();
+    if (FieldText(fields[3]).empty() && typedInto != 3)
+        ++bytes;
+    return bytes <= linereader::MAX_LINE;
 }
 
 bool AddHostDialog::Save()

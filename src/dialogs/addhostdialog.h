@@ -48,6 +48,7 @@ private:
     void GenerateForm();
     int Loop();
     bool Save();
+    bool Fits(int c) const;
     void Drive(int request);
     void MoveToField(int request);
     void ToTextEnd();
