@@ -255,8 +255,11 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     hosts.GetCommand(tool, program.argv, index);
     program.title = program.argv[0] + " " + hosts.Host(index).name;
     // Key install runs nothing remote: any status but 0 is its own failure.
-    if (tool == Config::Tool::COPY_ID)
+    if (tool == Config::Tool::COPY_ID) {
         program.failures = session::Failures::ANY_STATUS;
+        // Its "Number of key(s) added" is its whole result.
+        program.keepOutput = true;
+    }
     // The history is written while the client runs, so that a history
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.

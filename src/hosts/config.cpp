@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "copyid.h"
 #include "gatewrangler.h"
 #include "linereader.h"
 #include "text.h"
@@ -482,6 +483,14 @@ void Config::GetCommand(Tool tool, std::vector<std::string>& cmd, int index) con
     // A file transfer reads host:path, so an address with colons goes in brackets.
     if (tool == Tool::SFTP && host.size() == 1 && host[0].find(':') != std::string::npos && host[0][0] != '[')
         host[0] = "[" + host[0] + "]";
+    // The key install takes the client's options of the host field in its
+    // own forms, before the one destination (Refusal says when it cannot).
+    std::vector<std::string> options;
+    std::string destination;
+    if (tool == Tool::COPY_ID && copyid::Translate(host, options, destination).empty()) {
+        options.push_back(destination);
+        host.swap(options);
+    }
     cmd.insert(cmd.end(), host.begin(), host.end());
 }
 
@@ -527,7 +536,14 @@ const std::vector<sshconfig::t_file>& Config::SshConfigFilesOf(int index) const
 
 std::string Config::Refusal(int index, Tool tool) const
 {
-    return Refused(index, false, tool);
+    const std::string why = Refused(index, false, tool);
+    if (!why.empty() || tool != Tool::COPY_ID || SourceOf(index) == Source::SSH_CONFIG)
+        return why;
+    // Options of the client that the key install has no form for.
+    std::vector<std::string> words, options;
+    std::string destination;
+    AppendWords(words, FieldOf(Stored(index), HOST));
+    return copyid::Translate(words, options, destination);
 }
 
 std::string Config::BriefRefusal(int index) const
