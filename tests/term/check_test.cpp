@@ -117,7 +117,10 @@ TEST_P(ListStatus, FailsOnAFileThatCannotBeRead)
     Write(hosts_, "web;gw.example;22;ops\n");
     std::vector<std::string> args = {"--list"};
     for (const std::string& a : GetParam().args)
-        args.push_back(a == "HOSTS" ? hosts_ : a == "MISSING" ? dir_ / "missing" : "--ssh-config=" + dir_ / "missing");
+        args.push_back(a == "HOSTS"            ? hosts_
+                       : a == "MISSING"        ? dir_ / "missing"
+                       : a == "MISSING_CONFIG" ? "--ssh-config=" + dir_ / "missing"
+                                               : a);
     const Captured r = Run(args);
     EXPECT_EQ(r.status, GetParam().status) << r.err;
     std::string out = GetParam().out;
@@ -132,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"UserHostFileNotThereYet", {"HOSTS", "MISSING"}, 0, "0\tweb\tops\tgw.example\t22\t"},
                       ListCase{"HostFileMissing", {"MISSING"}, 1, ""},
                       ListCase{"ClientConfigurationMissing", {"HOSTS", "MISSING_CONFIG"}, 1,
-                               "0\tweb\tops\tgw.example\t22\t"}),
+                               "0\tweb\tops\tgw.example\t22\t"},
+                      // No words keep every host, as an empty find line does;
+                      // only --filter with nothing after it is a usage error.
+                      ListCase{"EmptyFilter", {"--filter", "", "HOSTS"}, 0, "0\tweb\tops\tgw.example\t22\t"},
+                      ListCase{"BlankFilter", {"--filter", "   ", "HOSTS"}, 0, "0\tweb\tops\tgw.example\t22\t"},
+                      ListCase{"FilterWithoutItsArgument", {"HOSTS", "--filter"}, 2, ""}),
     [](const auto& info) { return info.param.name; });
 
 // Skipped lines are no fault of a list, but said on stderr, as the menu
