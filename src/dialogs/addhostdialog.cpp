@@ -1,6 +1,9 @@
 #include "addhostdialog.h"
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -22,6 +25,11 @@ const int kWidths[] = {40, 40, 6, 20};
 // after it: no character takes fewer bytes than cells.
 const int kMostCells = static_cast<int>(linereader::MAX_LINE) + 1;
 const char kTooLong[] = "Too long: a host line holds 254 bytes";
+
+// A paste comes between these marks where the terminal is asked for them
+// (its bracketed paste mode), so that it is taken whole or not at all.
+const int kPasteStart = KEY_MAX + 1;
+const int kPasteEnd = KEY_MAX + 2;
 
 // The form's request for a key that edits inside a field, or 0. End is
 // not among them: see ToTextEnd.
@@ -50,6 +58,17 @@ std::size_t Bytes(int c)
     return n == static_cast<std::size_t>(-1) ? 1 : n;
 }
 
+// A mode of the terminal, set between two screens: what curses has to
+// write goes out at the next refresh, after it.
+void TerminalMode(const char* sequence)
+{
+    refresh();
+    const std::size_t n = std::strlen(sequence);
+    if (write(STDOUT_FILENO, sequence, n) != static_cast<ssize_t>(n)) {
+        // A terminal that takes no more output takes no paste either.
+    }
+}
+
 // What the form holds in a field, without the blanks that fill it up.
 std::string FieldText(FIELD* field)
 {
@@ -62,7 +81,7 @@ std::string FieldText(FIELD* field)
 
 AddHostDialog::AddHostDialog()
     : filename(""), frame(kAddHostFrame), fields{}, posted(false), current(0), editing(false),
-      editLine(0), listFull(false), ready("Add host"), status(ready)
+      editLine(0), listFull(false), pasting(false), ready("Add host"), status(ready)
 {
 }
 
@@ -141,6 +160,12 @@ void AddHostDialog::Start()
     set_form_win(form.get(), frame.Window());
     set_form_sub(form.get(), frame.Sub());
     posted = post_form(form.get()) == E_OK;
+    if (posted) {
+        define_key("\033[200~", kPasteStart);
+        define_key("\033[201~", kPasteEnd);
+        TerminalMode("\033[?2004h");
+        pasting = true;
+    }
     // The typing position is shown only where there is a form to type into.
     curs_set(posted ? 1 : 0);
     if (posted) {
@@ -172,7 +197,10 @@ int AddHostDialog::Loop()
         status = ready;
         if (action == keys::Action::CANCEL)
             return frame.Quit();
-        if (posted) {
+        if (posted && key.kind == keys::t_key::CODE && key.value == kPasteStart) {
+            Paste();
+            KeepFieldEdits();
+        } else if (posted) {
             switch (action) {
             case keys::Action::SAVE:
                 if (Save())
@@ -192,7 +220,7 @@ int AddHostDialog::Loop()
                     Drive(request);
                 // Text is typed; any other key, whatever the form library
                 // would make of its code, changes nothing.
-                else if (keys::IsText(key) && Fits(key.value))
+                else if (keys::IsText(key) && Fits(Bytes(key.value)))
                     form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
                 else if (keys::IsText(key))
                     status = kTooLong;
@@ -237,18 +265,49 @@ void AddHostDialog::ToTextEnd()
     }
 }
 
-// Whether the character c, typed into the current field, leaves a line
-// that the host files can hold: the fields, their separators and, for an
-// empty user, the ";" that keeps it a field.
-bool AddHostDialog::Fits(int c) const
+// Whether more bytes, typed into the current field, leave a line that the
+// host files can hold: the fields, their separators and, for an empty
+// user, the ";" that keeps it a field.
+bool AddHostDialog::Fits(std::size_t more) const
 {
     const int typedInto = field_index(current_field(form.get()));
-    std::size_t bytes = 3 + Bytes(c);
+    std::size_t bytes = 3 + more;
     for (int i = 0; i < 4; ++i)
         bytes += FieldText(fields[i]).size();
     if (FieldText(fields[3]).empty() && typedInto != 3)
         ++bytes;
     return bytes <= linereader::MAX_LINE;
+}
+
+// A paste is typed whole where it fits, and else not at all: a line end
+// after it, as a copied line brings, is no part of it.
+void AddHostDialog::Paste()
+{
+    std::vector<keys::t_key> pasted;
+    for (;;) {
+        // A pause without its end mark ends it too.
+        const keys::t_key key = frame.ReadKey();
+        if (key.kind == keys::t_key::NONE || frame.Leaving() ||
+            (key.kind == keys::t_key::CODE && key.value == kPasteEnd))
+            break;
+        pasted.push_back(keys::Normalize(key));
+    }
+    while (!pasted.empty() && pasted.back().kind == keys::t_key::CODE && pasted.back().value == KEY_ENTER)
+        pasted.pop_back();
+    std::size_t bytes = 0;
+    for (const keys::t_key& key : pasted) {
+        if (!keys::IsText(key)) {
+            status = "Not pasted: one line of text only";
+            return;
+        }
+        bytes += Bytes(key.value);
+    }
+    if (!Fits(bytes)) {
+        status = kTooLong;
+        return;
+    }
+    for (const keys::t_key& key : pasted)
+        form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
 }
 
 bool AddHostDialog::Save()
@@ -287,6 +346,11 @@ void AddHostDialog::Resize()
 
 void AddHostDialog::Close()
 {
+    // Pastes outside the form come as they are again.
+    if (pasting) {
+        TerminalMode("\033[?2004l");
+        pasting = false;
+    }
     frame.Close(form);
 }
 

@@ -151,6 +151,31 @@ TEST_F(FormFields, WhatTheLineCannotHoldIsRefused)
     ExpectQuits(t);
 }
 
+// Where the terminal marks pastes, a paste is taken whole or not at all; a
+// line end after it, as a copied line brings, is no part of it.
+TEST_F(FormFields, APasteIsTakenWholeOrNotAtAll)
+{
+    Terminal& t = Open("");
+    t.Type("a");
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the empty form"));
+    Send(t, {"aws1", kTab});
+    t.Driver().Paste(std::string(300, 'x'));
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"aws1"}, 1, -1, "Too long: a host line holds 254 bytes"}),
+                          "a paste too long for the line refused, none of it typed"));
+    t.Driver().Paste("a\nb");
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"aws1"}, 1, -1, "Not pasted: one line of text only"}),
+                          "two lines refused"));
+    t.Driver().Paste(kAws + "\n");
+    ASSERT_TRUE(t.WaitFor(FieldShows({1, kAws.substr(kAws.size() - 39), 39}, "Add host"), "the host pasted whole"));
+    t.Enter();
+    ASSERT_TRUE(t.WaitForText("| Saved |")) << t.Report();
+    EXPECT_EQ(ReadFile(userHosts_), "aws1;" + kAws + ";;;\n");
+    // The terminal marks pastes for the form alone.
+    const std::string& out = t.Transcript();
+    EXPECT_LT(out.find("\x1b[?2004h"), out.rfind("\x1b[?2004l"));
+    ExpectQuits(t);
+}
+
 // Every refusal of the form fits its label in the narrowest window that
 // shows the form, 64 columns.
 struct LabelCase {
