@@ -27,12 +27,15 @@ using Clock = std::chrono::steady_clock;
 // What ReadSome returns when a stop ended it.
 constexpr ssize_t STOPPED = -2;
 
-bool (*stopAsked)() = nullptr;
+// What the StopWhen and NonRegularWait that live say, or nothing and
+// NON_REGULAR_MS.
+std::atomic<bool (*)()> stopAsked{nullptr};
 std::atomic<int> nonRegularMs{NON_REGULAR_MS};
 
 bool Stopping()
 {
-    return stopAsked && stopAsked();
+    bool (*const stop)() = stopAsked.load();
+    return stop && stop();
 }
 
 // Waits until fd has bytes, the time left is up or a signal comes; false
@@ -151,9 +154,11 @@ t_read ReadOpen(int fd, const struct stat& st, t_pass& pass, std::unique_ptr<cha
 
 } // namespace
 
-void SetNonRegularWait(int ms)
+NonRegularWait::NonRegularWait(int ms) : before(nonRegularMs.exchange(ms)) {}
+
+NonRegularWait::~NonRegularWait()
 {
-    nonRegularMs = ms;
+    nonRegularMs = before;
 }
 
 t_pass Pass(std::size_t maxBytes)
@@ -161,9 +166,11 @@ t_pass Pass(std::size_t maxBytes)
     return t_pass{maxBytes, Clock::now() + std::chrono::milliseconds(nonRegularMs.load())};
 }
 
-void SetStop(bool (*stop)())
+StopWhen::StopWhen(bool (*stop)()) : before(stopAsked.exchange(stop)) {}
+
+StopWhen::~StopWhen()
 {
-    stopAsked = stop;
+    stopAsked = before;
 }
 
 t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,

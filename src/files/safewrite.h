@@ -19,8 +19,19 @@ namespace safewrite {
 constexpr std::size_t MAX_BYTES = linereader::MAX_FILE_BYTES;
 // How long a lock that another program holds is waited for.
 constexpr int LOCK_WAIT_MS = 2000;
-// Sets that wait, for tests that would otherwise sit out the two seconds.
-void SetLockWait(int ms);
+// While one lives, that wait is ms instead, and the one before comes back
+// when it goes: for tests that would otherwise sit out the two seconds, or
+// that need longer on a busy machine. Nothing else changes the wait.
+class LockWait {
+public:
+    explicit LockWait(int ms);
+    ~LockWait();
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+
+private:
+    int before;
+};
 
 // Appends bytes to the file at path, creating it (mode 0666 less the umask)
 // when it does not exist; a link that leads to no file makes the file it
