@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     int waitMs = linereader::NON_REGULAR_MS;
     if (!TakeWait(waitMs))
         return 1;
-    const linereader::NonRegularWait wait(waitMs);
+    const auto wait = linereader::NonRegularWait(waitMs);
     Gatewrangler app;
     app.SetHostFile(args.paths.size() > 0 ? args.paths[0] : std::string());
     app.SetUserHostFile(args.paths.size() > 1 ? args.paths[1] : std::string());
@@ -159,6 +159,6 @@ int main(int argc, char** argv)
         app.SetFind(args.filter);
     signals::Install();
     // A signal that ends the program ends the reading of its files at once.
-    const linereader::StopWhen stop([] { return signals::Ending() != 0; });
+    const auto stop = linereader::StopWhen([] { return signals::Ending() != 0; });
     app.Run();
 }

@@ -27,14 +27,14 @@ using Clock = std::chrono::steady_clock;
 // What ReadSome returns when a stop ended it.
 constexpr ssize_t STOPPED = -2;
 
-// What the StopWhen and NonRegularWait that live say, or nothing and
-// NON_REGULAR_MS.
-std::atomic<bool (*)()> stopAsked{nullptr};
+// What StopWhen and NonRegularWait set while what they return lives, or no
+// stop and NON_REGULAR_MS.
+std::atomic<Stop> stopAsked{nullptr};
 std::atomic<int> nonRegularMs{NON_REGULAR_MS};
 
 bool Stopping()
 {
-    bool (*const stop)() = stopAsked.load();
+    const Stop stop = stopAsked.load();
     return stop && stop();
 }
 
@@ -154,11 +154,9 @@ t_read ReadOpen(int fd, const struct stat& st, t_pass& pass, std::unique_ptr<cha
 
 } // namespace
 
-NonRegularWait::NonRegularWait(int ms) : before(nonRegularMs.exchange(ms)) {}
-
-NonRegularWait::~NonRegularWait()
+Scoped<int> NonRegularWait(int ms)
 {
-    nonRegularMs = before;
+    return Scoped<int>(nonRegularMs, ms);
 }
 
 t_pass Pass(std::size_t maxBytes)
@@ -166,11 +164,9 @@ t_pass Pass(std::size_t maxBytes)
     return t_pass{maxBytes, Clock::now() + std::chrono::milliseconds(nonRegularMs.load())};
 }
 
-StopWhen::StopWhen(bool (*stop)()) : before(stopAsked.exchange(stop)) {}
-
-StopWhen::~StopWhen()
+Scoped<Stop> StopWhen(Stop stop)
 {
-    stopAsked = before;
+    return Scoped<Stop>(stopAsked, stop);
 }
 
 t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,

@@ -23,7 +23,7 @@ const char* const CHANGED = "File changed; r reads it again";
 
 namespace {
 
-// LOCK_WAIT_MS, but while a LockWait lives.
+// LOCK_WAIT_MS, but while what LockWait returns lives.
 std::atomic<int> lockWaitMs{LOCK_WAIT_MS};
 
 // Reasons of their own, beside those of errno.
@@ -418,11 +418,9 @@ bool SameState(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-LockWait::LockWait(int ms) : before(lockWaitMs.exchange(ms)) {}
-
-LockWait::~LockWait()
+Scoped<int> LockWait(int ms)
 {
-    lockWaitMs = before;
+    return Scoped<int>(lockWaitMs, ms);
 }
 
 std::string Append(const char* path, const std::string& bytes, bool asLine)

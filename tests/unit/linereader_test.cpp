@@ -209,7 +209,7 @@ TEST(LineReader, APassWaitsUntilItsDeadline)
     ASSERT_GE(late.fd, 0);
     gSlow = &late;
     {
-        const linereader::StopWhen stop(SendMore);
+        const auto stop = linereader::StopWhen(SendMore);
         linereader::t_pass over{1 << 20, std::chrono::steady_clock::now()};
         EXPECT_EQ(ReadInPass(dir / "late", over), (std::vector<std::string>{"a"}));
         EXPECT_FALSE(over.stopped);
@@ -219,7 +219,7 @@ TEST(LineReader, APassWaitsUntilItsDeadline)
     ASSERT_GE(early.fd, 0);
     gSlow = &early;
     {
-        const linereader::StopWhen stop(SendMoreAndEnd);
+        const auto stop = linereader::StopWhen(SendMoreAndEnd);
         linereader::t_pass ahead{1 << 20, std::chrono::steady_clock::now() + std::chrono::minutes(1)};
         EXPECT_EQ(ReadInPass(dir / "early", ahead), (std::vector<std::string>{"a", "b"}));
     }
@@ -253,7 +253,7 @@ TEST(LineReader, ASignalEndsTheReadAtOnce)
     linereader::t_pass pass{1 << 20, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
     std::vector<std::string> lines;
     {
-        const linereader::StopWhen stop(Alarmed);
+        const auto stop = linereader::StopWhen(Alarmed);
         const itimerval soon{{0, 0}, {0, 20000}};
         setitimer(ITIMER_REAL, &soon, nullptr);
         lines = ReadInPass(dir / "fifo", pass);

@@ -8,10 +8,10 @@ namespace testfiles {
 
 class ShortLockWait {
 public:
-    explicit ShortLockWait(int ms = 100) : wait(ms) {}
+    explicit ShortLockWait(int ms = 100) : wait(safewrite::LockWait(ms)) {}
 
 private:
-    safewrite::LockWait wait;
+    const Scoped<int> wait;
 };
 
 } // namespace testfiles

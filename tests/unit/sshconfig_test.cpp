@@ -337,7 +337,7 @@ TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
 TEST(SshConfigFiles, IncludesOfWhatIsNoRegularFileAreSkipped)
 {
     // The top FIFO is read for a tenth of a second, not the whole one.
-    const linereader::NonRegularWait wait(100);
+    const auto wait = linereader::NonRegularWait(100);
     TempDir dir;
     // FIFOs that hold a line and are held open for writing, so that a
     // reader would wait for more.
@@ -385,7 +385,7 @@ TEST(SshConfigFiles, AStopEndsTheReadOfEveryFile)
     const std::string regular = dir.Write("regular", "Host three\n");
     std::vector<sshconfig::t_entry> entries;
     {
-        const linereader::StopWhen stop([] {
+        const auto stop = linereader::StopWhen([] {
             int left = -1;
             return ioctl(gHeld, FIONREAD, &left) == 0 && left == 0;
         });
