@@ -490,14 +490,11 @@ struct KeyCase {
     Presses keys;
 };
 
-class FormKeysThatAreNoText : public Launcher, public ::testing::WithParamInterface<KeyCase> {};
+class FormKeysThatAreNoText : public AddHost, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(FormKeysThatAreNoText, LeaveTheFieldAsItWas)
 {
-    Write(hosts_, kTwoHosts);
-    Terminal& t = Launch();
-    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
-    t.Type("a");
+    Terminal& t = OpenForm();
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the add-host dialog"));
     Send(t, {"web-server-one", kLeft});
     Send(t, GetParam().keys);
@@ -506,9 +503,8 @@ TEST_P(FormKeysThatAreNoText, LeaveTheFieldAsItWas)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web-server-on!e"}, 0, 14}), "the name with one more letter"));
     Send(t, {kBackspace, kTab, "gw"});
     t.Enter();
-    std::vector<std::string> lines = kTwoHostLines;
-    lines.push_back(MenuLine("web-server-one", "gw", "", ""));
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the host menu with the new host"));
+    userLines_ = {MenuLine("web-server-one", "gw", "", "")};
+    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host"));
     EXPECT_EQ(ReadFile(userHosts_), "web-server-one;gw;;;\n");
     ExpectQuits(t);
 }
@@ -532,14 +528,11 @@ struct EditCase {
     AddHostView view;
 };
 
-class FieldStart : public Launcher, public ::testing::WithParamInterface<EditCase> {};
+class FieldStart : public AddHost, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(FieldStart, Edits)
 {
-    Write(hosts_, kTwoHosts);
-    Terminal& t = Launch();
-    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
-    t.Type("a");
+    Terminal& t = OpenForm();
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the add-host dialog"));
     Send(t, GetParam().keys);
     ASSERT_TRUE(t.WaitFor(ShowsAddHost(GetParam().view), "the fields after the keys"));

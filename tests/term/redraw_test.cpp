@@ -7,14 +7,18 @@ using namespace gwterm;
 
 namespace {
 
-class Repaint : public Launcher {};
-
 // Ctrl-L repaints the whole screen in every dialog, over what others wrote.
 struct RedrawCase {
     std::string name;
     std::string keys;  // from the menu to the dialog
     std::function<bool(const Terminal&)> shown;
 };
+
+// A dialog by two of its texts, and none of the junk.
+std::function<bool(const Terminal&)> Clean(const std::string& one, const std::string& other)
+{
+    return [one, other](const Terminal& t) { return t.Contains(one) && t.Contains(other) && !t.Contains("junk"); };
+}
 
 class Redraw : public Launcher, public ::testing::WithParamInterface<RedrawCase> {};
 
@@ -41,23 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogs, Redraw,
     ::testing::Values(
         RedrawCase{"HostMenu", "", Shows({NumberedLines(3)})},
-        RedrawCase{"FindLine", "/host-1",
-                   [](const Terminal& t) { return t.Contains("Find: host-1") && t.Contains("| 1 of 3 |") &&
-                                                  !t.Contains("junk"); }},
-        RedrawCase{"Help", "h",
-                   [](const Terminal& t) { return t.Contains("| Help |") && t.Contains("GATEWRANGLER") &&
-                                                  !t.Contains("junk"); }},
-        RedrawCase{"AddHost", "a",
-                   [](const Terminal& t) { return t.Contains("| Add host |") && t.Contains("Name:") &&
-                                                  !t.Contains("junk"); }},
-        RedrawCase{"Details", "i",
-                   [](const Terminal& t) { return t.Contains("| Host 0 |") && t.Contains("From:") &&
-                                                  !t.Contains("junk"); }},
+        RedrawCase{"FindLine", "/host-1", Clean("Find: host-1", "| 1 of 3 |")},
+        RedrawCase{"Help", "h", Clean("| Help |", "GATEWRANGLER")},
+        RedrawCase{"AddHost", "a", Clean("| Add host |", "Name:")},
+        RedrawCase{"Details", "i", Clean("| Host 0 |", "From:")},
         // The question stays asked: Ctrl-L is no answer.
-        RedrawCase{"DeleteQuestion", "d",
-                   [](const Terminal& t) { return t.Contains("| Delete host 0? y/n |") &&
-                                                  t.Contains(NumberedLines(3)[2]) && !t.Contains("junk"); }}),
+        RedrawCase{"DeleteQuestion", "d", Clean("| Delete host 0? y/n |", NumberedLines(3)[2])}),
     [](const auto& info) { return info.param.name; });
+
+class Repaint : public Launcher {};
 
 // A terminal too small for the menu shows only that, and Ctrl-L repaints
 // that too.

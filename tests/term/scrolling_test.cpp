@@ -5,8 +5,6 @@ using namespace gwterm;
 
 namespace {
 
-class Scroll : public Launcher {};
-
 // 40 hosts at 80x24: a page holds 17.
 
 struct ScrollCase {
@@ -62,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"PageUpOnTheFirstPage", {kPgUp}, 0, 0},
                       ScrollCase{"PageDownAndUp", {kPgDn, kPgDn, kPgUp}, 6, 6}),
     [](const auto& info) { return info.param.name; });
+
+class Scroll : public Launcher {};
 
 // Over a long list the keys move exactly as over a short one: the page and
 // the current host follow the menu's own rules, wherever the list is.
