@@ -99,7 +99,7 @@ TEST_F(TrustPath, NoHostAddedThroughTheirLink)
 {
     Write(hosts_, "web;gw;22;ops\n");
     const std::string bashrc = dir_ / "bashrc";
-    WriteFile(bashrc, "alias ls='ls -F'\n");
+    WriteFile(bashrc, "# alias ls='ls -F'\n");
     ASSERT_EQ(symlink(bashrc.c_str(), userHosts_.c_str()), 0);
     ASSERT_EQ(lchown(userHosts_.c_str(), kOther, kOther), 0);
     Terminal& t = Launch(24, 200);
@@ -115,13 +115,13 @@ TEST_F(TrustPath, NoHostAddedThroughTheirLink)
         },
         "the label naming the link"))
         << t.Report();
-    EXPECT_EQ(ReadFile(bashrc), "alias ls='ls -F'\n");
+    EXPECT_EQ(ReadFile(bashrc), "# alias ls='ls -F'\n");
     t.Key(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(t.WaitFor(
         [](const Terminal& term) { return !term.CursorVisible() && term.Contains("web  ->  ops@gw:22"); },
         "the host menu again"))
         << t.Report();
-    EXPECT_EQ(ReadFile(bashrc), "alias ls='ls -F'\n");
+    EXPECT_EQ(ReadFile(bashrc), "# alias ls='ls -F'\n");
     ExpectQuits(t);
 }
 

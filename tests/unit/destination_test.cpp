@@ -98,15 +98,45 @@ TEST(Destination, AnAliasIsAPlainHostToo)
 }
 
 // Words after the destination are the client's remote command, where a
-// path is fine; an option word before the destination is no destination.
+// path is fine, and so is an option's value before it: only the
+// destination itself counts, for each tool as it reads its words.
 TEST(Destination, OnlyTheDestinationWordCounts)
 {
     TempDir dir;
-    const std::string file = dir.Write("hosts", "x;-A gw ls /tmp;22;me\ny;-A root@gw;22;me\n");
+    const std::string file = dir.Write("hosts", "x;-A gw ls /tmp;22;me\n"
+                                                "y;-A root@gw;22;me\n"
+                                                "i;-i /k/id gw;22;me\n"
+                                                "l;-L 5432:localhost:5432 db;22;me\n"
+                                                "j;-4J bastion gw;22;me\n"
+                                                "a;gw -i /k/id;22;me\n"
+                                                "v;-i/k/id build:.bashrc;22;me\n");
     Config config;
     config.Initialize(file.c_str());
-    ASSERT_EQ(config.Count(), 2);
-    EXPECT_EQ(config.Refusal(0, Tool::SSH), "");
-    EXPECT_NE(config.Refusal(1, Tool::SSH).find("the host \"root@gw\""), std::string::npos)
-        << config.Refusal(1, Tool::SSH);
+    ASSERT_EQ(config.Count(), 7);
+    struct {
+        int host;
+        Tool tool;
+        const char* refused; // "" for none
+    } cases[] = {
+        {0, Tool::SSH, ""},
+        {1, Tool::SSH, "the host \"root@gw\""},
+        {1, Tool::SFTP, "the host \"root@gw\""},
+        {2, Tool::SSH, ""},
+        {2, Tool::SFTP, ""},
+        {2, Tool::COPY_ID, ""},
+        {3, Tool::SSH, ""},
+        {4, Tool::SSH, ""},
+        {4, Tool::SFTP, ""},
+        {5, Tool::SSH, ""},
+        {5, Tool::COPY_ID, ""},
+        {6, Tool::SSH, "the host \"build:.bashrc\""},
+        {6, Tool::SFTP, "the host \"build:.bashrc\""},
+    };
+    for (const auto& c : cases) {
+        const std::string why = config.Refusal(c.host, c.tool);
+        if (!*c.refused)
+            EXPECT_EQ(why, "") << c.host << " " << Config::ProgramOf(c.tool);
+        else
+            EXPECT_NE(why.find(c.refused), std::string::npos) << c.host << ": " << why;
+    }
 }

@@ -85,12 +85,11 @@ TEST(Pattern, EndsAtEachBound)
         EXPECT_EQ(pass.bytes, 0u);
     }
     {
-        linereader::SetStop([] { return stopNow; });
+        const auto stop = linereader::StopWhen([] { return stopNow; });
         stopNow = true;
         linereader::t_pass pass = linereader::Pass(linereader::MAX_FILE_BYTES);
         const pattern::t_expanded found = pattern::Expand(all, pass);
         stopNow = false;
-        linereader::SetStop(nullptr);
         EXPECT_EQ(found.cut, "stopped");
         EXPECT_TRUE(pass.stopped);
         EXPECT_TRUE(found.paths.empty());
