@@ -24,6 +24,10 @@ const char* const USAGE =
     "                      find line keeps them; without --list, open the menu with\n"
     "                      the find line holding WORDS\n"
     "  --no-title          leave the terminal's title alone while a session runs\n"
+    "  --reuse             connections to a host share one connection of the\n"
+    "                      client's (ControlMaster), ended when the launcher ends\n"
+    "  --reuse=keep        the same, and the shared connections stay for 10 minutes\n"
+    "                      after their last session, beyond the launcher's end\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "  --                  the end of the options\n";
@@ -42,6 +46,7 @@ const std::vector<t_option>& Options()
         {"--list", O::LIST, O::NONE},
         {"--filter", O::FILTER, O::REQUIRED},
         {"--no-title", O::NO_TITLE, O::NONE},
+        {"--reuse", O::REUSE, O::OPTIONAL},
     };
     return options;
 }
@@ -117,6 +122,15 @@ t_arguments Parse(int argc, const char* const* argv)
             break;
         case t_option::NO_TITLE:
             a.title = false;
+            break;
+        case t_option::REUSE:
+            if (joined && value != "keep") {
+                a.outcome = t_arguments::USAGE;
+                a.error = "--reuse takes only =keep";
+                return a;
+            }
+            a.reuse = true;
+            a.keepMasters = joined;
             break;
         case t_option::FILTER:
             // The words are one argument, whatever it begins with, as
