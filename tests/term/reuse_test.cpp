@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -392,5 +393,63 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReuseTools,
                          ::testing::Values(ToolCase{"Enter", "\r", "ssh"}, ToolCase{"FileTransfer", "f", "sftp"},
                                            ToolCase{"KeyInstall", "K", "ssh-copy-id"}),
                          [](const auto& info) { return info.param.name; });
+
+// t and T: what each window's or pane's client starts with, in a private
+// tmux server.
+class ReuseTmux : public Launcher {
+protected:
+    void SetUp() override
+    {
+        if (access("/usr/bin/tmux", X_OK) != 0) {
+            if (InCi())
+                FAIL() << "tmux is missing (Debian package tmux)";
+            GTEST_SKIP() << "tmux is missing";
+        }
+        std::filesystem::create_directories(run_);
+        chmod(run_.c_str(), 0700);
+    }
+    void TearDown() override { Tmux({"kill-server"}); }
+
+    Captured Tmux(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"/usr/bin/tmux", "-L", server_});
+        return RunCaptured(args);
+    }
+    std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "gw:0"}).out; }
+
+    std::string run_ = dir_ / "run";
+    std::string server_ = "gw-test-reuse-" + std::to_string(getpid());
+};
+
+TEST_F(ReuseTmux, WindowsAndPanesGetTheOptions)
+{
+    ssh_.Set({0, "", /*waitForEnter=*/true});
+    Write(hosts_, "web;web.example;22;ops\ndb;db.example;5432;pg\n");
+    EnvOverrides env = ssh_.Env();
+    env["XDG_STATE_HOME"] = dir_ / "state";
+    env["XDG_RUNTIME_DIR"] = run_;
+    std::string command = "env";
+    for (const auto& [k, v] : env)
+        command += " " + ShellQuote(k + "=" + v.value_or(""));
+    command += " " GW_BINARY " --reuse " + ShellQuote(hosts_);
+    const Captured r = Tmux({"-f", "/dev/null", "new-session", "-d", "-s", "gw", "-x", "100", "-y", "30", command});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(Until([&] { return Screen().find("| Ready |") != std::string::npos; })) << Screen();
+    const std::vector<std::string> options = {"-o", "ControlMaster=auto", "-o",
+                                              "ControlPath=" + run_ + "/gatewrangler/%C", "-o", "ControlPersist=10m"};
+    const auto with = [&options](std::vector<std::string> argv) {
+        argv.insert(argv.begin() + 1, options.begin(), options.end());
+        return argv;
+    };
+    Tmux({"send-keys", "-t", "gw:0", "t"});
+    ASSERT_TRUE(Until([&] { return ssh_.Runs().size() == 1; })) << Screen();
+    EXPECT_EQ(ssh_.Runs()[0], with({"ssh", "web.example", "-p", "22", "-l", "ops"}));
+    Tmux({"send-keys", "-t", "gw:0", "Space", "Down", "Space", "T"});
+    ASSERT_TRUE(Until([&] { return ssh_.Runs().size() == 3; })) << Screen();
+    const auto all = ssh_.Runs();
+    const std::set<std::vector<std::string>> panes(all.begin() + 1, all.end());
+    EXPECT_EQ(panes, (std::set<std::vector<std::string>>{with({"ssh", "web.example", "-p", "22", "-l", "ops"}),
+                                                        with({"ssh", "db.example", "-p", "5432", "-l", "pg"})}));
+}
 
 }  // namespace
