@@ -21,6 +21,7 @@
 #include "reuse.h"
 #include "session.h"
 #include "signals.h"
+#include "tmux.h"
 #include "windows.h"
 
 // Host indexes are host menu results too, so they stay below every code.
@@ -325,6 +326,8 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
     if (f->state.recentFirst)
         shown = [this, &hosts] { return RecentOrder(hosts); };
     std::function<void(std::vector<std::string>&, int)> adjust;
+    if (f->sharing && tmux::Unavailable().empty())
+        f->sharing->Warm(hosts, chosen);
     if (f->sharing)
         adjust = [this, &hosts](std::vector<std::string>& cmd, int index) { f->sharing->Add(cmd, hosts, index); };
     return windows::Open(hosts, chosen, shown, [this, &hosts](int index) { return Remember(hosts, index); },

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "process.h"
 
@@ -134,10 +136,60 @@ bool Sharing::Running(const std::string& hash, std::time_t* since) const
     return answers;
 }
 
+void Sharing::Warm(const Config& hosts, const std::vector<int>& chosen)
+{
+    if (!IsOpen())
+        return;
+    Reap(false);
+    std::map<std::string, std::vector<int>> byMaster;
+    for (int index : chosen) {
+        if (index < 0 || index >= hosts.Count() || !hosts.BriefRefusal(index).empty())
+            continue;
+        const t_plan plan = Plan(hosts, index);
+        if (plan.reuse)
+            byMaster[plan.hash].push_back(index);
+    }
+    const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (const auto& [hash, indexes] : byMaster) {
+        if (indexes.size() < 2 || Running(hash))
+            continue;
+        std::vector<std::string> argv;
+        hosts.GetCommand(Config::Tool::SSH, argv, indexes.front());
+        Add(argv, hosts, indexes.front());
+        // Into the background once logged in, with no session of its own.
+        const std::vector<std::string> master = {"-o", "BatchMode=yes", "-N", "-f"};
+        argv.insert(argv.begin() + 1, master.begin(), master.end());
+        int err = 0;
+        const pid_t pid = process::Start(argv, none, none, none, &err);
+        if (pid > 0)
+            warming_.push_back(pid);
+    }
+    if (none >= 0)
+        close(none);
+}
+
+void Sharing::Reap(bool end)
+{
+    for (auto it = warming_.begin(); it != warming_.end();) {
+        int status = 0;
+        if (waitpid(*it, &status, WNOHANG) != 0) {
+            it = warming_.erase(it);
+        } else if (end) {
+            kill(*it, SIGTERM);
+            process::Wait(*it, &status);
+            it = warming_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void Sharing::End()
 {
     if (!IsOpen() || keep_)
         return;
+    // One still logging in would be a master once the launcher is gone.
+    Reap(true);
     for (const std::string& name : Sockets()) {
         if (before_.count(name) == 0 && Control(name, "stop"))
             before_.insert(name);

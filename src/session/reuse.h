@@ -41,6 +41,12 @@ public:
     // runs (its socket's time).
     bool Running(const std::string& hash, std::time_t* since = nullptr) const;
 
+    // As several sessions to one host open at once (T), starts the master
+    // they are to share, when none runs, without waiting for it: the
+    // sessions that start once it is up share it, instead of each making a
+    // connection of its own. Only where no prompt is needed (BatchMode).
+    void Warm(const Config& hosts, const std::vector<int>& chosen);
+
     // Stops the masters started since Open, unless they are to be kept: an
     // idle one ends at once, one with sessions (in tmux windows) when its
     // last session does. Quick; safe to call more than once.
@@ -49,6 +55,9 @@ public:
 private:
     // The sockets in the folder now, by name.
     std::set<std::string> Sockets() const;
+    // Reaps the masters of Warm that have gone into the background or
+    // failed; with end, ends those still logging in.
+    void Reap(bool end);
     // Runs ssh -O command on the socket; true when it succeeded.
     bool Control(const std::string& name, const char* command) const;
 
@@ -56,6 +65,7 @@ private:
     bool keep_ = false;
     std::set<std::string> before_;
     std::string local_;
+    std::vector<pid_t> warming_;
 };
 
 // The lines the details show for the host: whether it reuses, and its master.
