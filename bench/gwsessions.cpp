@@ -429,6 +429,9 @@ int main(int argc, char** argv)
             for (int k = 0; k < 3; ++k)
                 medians[r][k] = Median(samples[r][k]);
     }
+    // A run that failed may have left its launcher's masters behind.
+    Output("for s in " + Quote(work) + "/run/gatewrangler/*; do [ -S \"$s\" ] && ssh -F /dev/null -o "
+           "ControlPath=\"$s\" -O exit gwsessions >/dev/null 2>&1; done");
     Run({"rm", "-rf", work});
 
     std::ostringstream text;

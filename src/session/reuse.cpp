@@ -18,6 +18,7 @@
 #include <map>
 
 #include "process.h"
+#include "signals.h"
 
 namespace reuse {
 
@@ -166,6 +167,15 @@ void Sharing::Warm(const Config& hosts, const std::vector<int>& chosen)
     }
     if (none >= 0)
         close(none);
+    // The sessions start once their master is up (the client goes into
+    // the background then) or has failed; a host slow to answer holds the
+    // menu no longer than this, and its sessions connect on their own.
+    constexpr int kWaitMs = 2000, kStepMs = 5;
+    for (int waited = 0; !warming_.empty() && waited < kWaitMs && !signals::Ending(); waited += kStepMs) {
+        Reap(false);
+        if (!warming_.empty())
+            usleep(kStepMs * 1000);
+    }
 }
 
 void Sharing::Reap(bool end)

@@ -41,10 +41,10 @@ public:
     // runs (its socket's time).
     bool Running(const std::string& hash, std::time_t* since = nullptr) const;
 
-    // As several sessions to one host open at once (T), starts the master
-    // they are to share, when none runs, without waiting for it: the
-    // sessions that start once it is up share it, instead of each making a
-    // connection of its own. Only where no prompt is needed (BatchMode).
+    // Before several sessions to one host open at once (T), starts the
+    // master they are to share, when none runs, and waits a little for it:
+    // otherwise each would make a connection of its own, racing to be the
+    // master. Only where no prompt is needed (BatchMode).
     void Warm(const Config& hosts, const std::vector<int>& chosen);
 
     // Stops the masters started since Open, unless they are to be kept: an

@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -35,8 +37,9 @@ bool Until(const std::function<bool()>& pred, Millis timeout = kWait)
     return true;
 }
 
-// The master processes whose socket is in dir: the client names them
-// "ssh: SOCKET [mux]".
+// The master processes whose socket is in dir: the client names one that
+// went into the background after its first session "ssh: SOCKET [mux]";
+// one started with no session (-N -f) keeps its arguments.
 std::vector<pid_t> Masters(const std::string& dir)
 {
     std::vector<pid_t> out;
@@ -48,7 +51,11 @@ std::vector<pid_t> Masters(const std::string& dir)
         if (pid <= 0)
             continue;
         const std::string cmd = ReadFile("/proc/" + std::string(e->d_name) + "/cmdline");
-        if (cmd.rfind("ssh: " + dir + "/", 0) == 0 && cmd.find("[mux]") != std::string::npos)
+        const bool detached = cmd.rfind("ssh: " + dir + "/", 0) == 0 && cmd.find("[mux]") != std::string::npos;
+        const std::string path = std::string("ControlPath=") + dir + "/%C";
+        const bool background = cmd.find(std::string("\0-N\0-f\0", 7)) != std::string::npos &&
+                                cmd.find(std::string(1, '\0') + path + '\0') != std::string::npos;
+        if (detached || background)
             out.push_back(pid);
     }
     closedir(proc);
@@ -64,6 +71,25 @@ std::vector<std::string> Sockets(const std::string& dir)
         if (entry.is_socket())
             out.push_back(entry.path().filename());
     return out;
+}
+
+// The client's connections to the server at port on 127.0.0.1 that are
+// established, from /proc/net/tcp.
+int Connections(int port)
+{
+    std::istringstream in(ReadFile("/proc/net/tcp"));
+    std::string line;
+    std::getline(in, line);
+    char want[16];
+    std::snprintf(want, sizeof want, "0100007F:%04X", port);
+    int n = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        n += remote == want && state == "01";
+    }
+    return n;
 }
 
 // A socket file that no one listens on any more, as a master that was
@@ -189,6 +215,8 @@ TEST_F(Reuse, SessionsShareOneMasterThatEndsOnQ)
     if (HasFatalFailure())
         return;
     ASSERT_EQ(Masters(sockets_).size(), 1u);
+    // The master keeps the connection.
+    EXPECT_EQ(Connections(sshd->port()), 1);
     const pid_t master = Masters(sockets_).front();
     ASSERT_EQ(Sockets(sockets_).size(), 1u);
 
@@ -450,6 +478,84 @@ TEST_F(ReuseTmux, WindowsAndPanesGetTheOptions)
     const std::set<std::vector<std::string>> panes(all.begin() + 1, all.end());
     EXPECT_EQ(panes, (std::set<std::vector<std::string>>{with({"ssh", "web.example", "-p", "22", "-l", "ops"}),
                                                         with({"ssh", "db.example", "-p", "5432", "-l", "pg"})}));
+}
+
+// T over panes of one host with the real client: one master for all of
+// them; q stops it from taking more sessions, while the panes' sessions
+// go on, and it ends with the last of them.
+class ReusePanes : public Reuse {
+protected:
+    void TearDown() override
+    {
+        Tmux({"kill-server"});
+        Reuse::TearDown();
+    }
+    Captured Tmux(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"/usr/bin/tmux", "-L", server_});
+        return RunCaptured(args);
+    }
+    std::string Screen(const std::string& target) const { return Tmux({"capture-pane", "-p", "-t", target}).out; }
+    std::string server_ = "gw-test-reuse-panes-" + std::to_string(getpid());
+};
+
+TEST_F(ReusePanes, ShareOneMasterThatOutlivesTheLauncherOnlyWithThem)
+{
+    if (access("/usr/bin/tmux", X_OK) != 0)
+        GTEST_SKIP() << "tmux is missing";
+    const std::string port = std::to_string(sshd->port());
+    const std::string hosts = dir_.Write("panes", "a;127.0.0.1;" + port + ";" + sshd->user() + "\nb;127.0.0.1;" +
+                                                      port + ";" + sshd->user() + "\nc;127.0.0.1;" + port + ";" +
+                                                      sshd->user() + "\n");
+    std::string command = "env";
+    for (const auto& [k, v] : Env())
+        command += " " + ShellQuote(k + "=" + v.value_or(""));
+    command += " LANG=C.UTF-8 " GW_BINARY " --reuse " + ShellQuote(hosts);
+    const Captured r = Tmux({"-f", "/dev/null", "new-session", "-d", "-s", "gw", "-x", "120", "-y", "40", command});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(Until([&] { return Screen("gw:0").find("| Ready |") != std::string::npos; })) << Screen("gw:0");
+    Tmux({"send-keys", "-t", "gw:0", "Space", "Down", "Space", "Down", "Space"});
+    ASSERT_TRUE(Until([&] { return Screen("gw:0").find("2:+") != std::string::npos; })) << Screen("gw:0");
+    Tmux({"send-keys", "-t", "gw:0", "T"});
+    ASSERT_TRUE(Until([&] { return Screen("gw:0").find("| Opened 3 panes |") != std::string::npos; }, 20s))
+        << Screen("gw:0");
+    // Input goes to all panes: each answers once its session runs.
+    const auto answered = [&](const std::string& what) {
+        const std::string panes = Tmux({"list-panes", "-t", "gw:1", "-F", "#{pane_id}"}).out;
+        std::istringstream in(panes);
+        int n = 0;
+        for (std::string id; std::getline(in, id);)
+            n += Screen(id).find(what) != std::string::npos;
+        return n == 3;
+    };
+    ASSERT_TRUE(Until(
+        [&] {
+            Tmux({"send-keys", "-t", "gw:1", "echo up-$((6*7))", "Enter"});
+            return Until([&] { return answered("up-42"); }, 500ms);
+        },
+        20s))
+        << Screen("gw:1") << sshd->Log();
+    ASSERT_EQ(Masters(sockets_).size(), 1u);
+    // All three sessions over one connection.
+    EXPECT_EQ(Connections(sshd->port()), 1) << Tmux({"list-panes", "-a", "-F", "#{pane_id} #{pane_pid}"}).out;
+    const pid_t master = Masters(sockets_).front();
+    // Alive, and no zombie.
+    const auto alive = [](pid_t pid) {
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    };
+
+    Tmux({"send-keys", "-t", "gw:0", "q"});
+    ASSERT_TRUE(Until([&] { return Tmux({"list-windows", "-t", "gw", "-F", "#{window_index}"}).out == "1\n"; }))
+        << Tmux({"list-windows", "-t", "gw"}).out;
+    // No more sessions over it, but those there go on.
+    EXPECT_TRUE(Until([&] { return Sockets(sockets_).empty(); }));
+    Tmux({"send-keys", "-t", "gw:1", "echo still-$((6*7))", "Enter"});
+    EXPECT_TRUE(Until([&] { return answered("still-42"); })) << Screen("gw:1");
+    EXPECT_TRUE(alive(master));
+    Tmux({"send-keys", "-t", "gw:1", "exit", "Enter"});
+    EXPECT_TRUE(Until([&] { return !alive(master); }, 20s)) << "the master is still there";
 }
 
 }  // namespace
