@@ -35,6 +35,7 @@ struct Gatewrangler::Fields {
     std::vector<sshconfig::t_file> sshFiles;
     std::string sshConfigFile;
     std::unique_ptr<History> history;
+    bool titles = true;
     // What carries from one menu to the next.
     t_menu_state state;
     Marks marks; // kept across passes by where the hosts come from
@@ -75,6 +76,11 @@ void Gatewrangler::SetHistory(const std::string& path)
 void Gatewrangler::SetRecentFirst(bool recent)
 {
     f->state.recentFirst = recent;
+}
+
+void Gatewrangler::SetTitles(bool on)
+{
+    f->titles = on;
 }
 
 void Gatewrangler::SetFind(const std::string& words)
@@ -275,7 +281,8 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     }
     session::t_program program;
     hosts.GetCommand(tool, program.argv, index);
-    program.title = program.argv[0] + " " + hosts.Host(index).name;
+    if (f->titles)
+        program.title = program.argv[0] + " " + hosts.Host(index).name;
     // Whether a master was there for it before it started.
     bool reused = false;
     if (f->sharing) {
