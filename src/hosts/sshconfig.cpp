@@ -69,6 +69,37 @@ std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntri
     return entries;
 }
 
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = text::LowerAscii(c);
+    return s;
+}
+
+// The forwardings as the client shows them, their socket paths expanded.
+std::vector<std::string> Shown(const std::vector<t_forward>& forwards, const t_tokens& tokens)
+{
+    std::vector<std::string> shown;
+    for (t_forward f : forwards) {
+        std::string problem;
+        for (t_end* end : {&f.listen, &f.to}) {
+            std::string expanded;
+            if (end->path.empty())
+                continue;
+            if (Expand(end->path, tokens, false, expanded, problem))
+                end->path = expanded;
+            else
+                break;
+        }
+        shown.push_back(problem.empty() ? Shown(f) : Shown(f) + " (the client stops on it: " + problem + ")");
+    }
+    return shown;
+}
+
+} // namespace
+
 t_settings SettingsOf(const std::vector<t_file>& files, const std::string& alias)
 {
     t_settings settings;
@@ -79,24 +110,42 @@ t_settings SettingsOf(const std::vector<t_file>& files, const std::string& alias
             first.ReadTop(file);
         settings.matchLines = first.MatchLines();
     }
-    // With CanonicalizeHostname the client reads everything again, the Host
-    // lines matched against the host name it has by then, in lower case;
-    // what the first pass set stays, the host name too.
-    if (!state.canonicalize.empty() && Canonicalizes(state.canonicalize)) {
-        std::string host = settings.hostname.empty() ? alias : settings.hostname;
-        for (char& c : host)
-            c = text::LowerAscii(c);
+    // With CanonicalizeHostname or a Match final the client reads
+    // everything again, the Host lines matched against the host name it
+    // has by then, in lower case; what the first pass set stays, the host
+    // name too.
+    if (state.wantFinal || (!state.canonicalize.empty() && Canonicalizes(state.canonicalize))) {
+        const std::string host = Lower(settings.hostname.empty() ? alias : settings.hostname);
         Resolver again(alias, host, true, settings, state);
         for (const t_file& file : files)
             again.ReadTop(file);
     }
-    if (!state.agent.empty())
+    // What the client connects to, as it shows it.
+    settings.hostname = Lower(settings.hostname);
+    const long port = settings.port.empty() ? -1 : PortNumber(settings.port);
+    if (port >= 0)
+        settings.port = std::to_string(port);
+    const t_tokens tokens = Tokens(settings.hostname.empty() ? Lower(alias) : settings.hostname, settings.port,
+                                   settings.user, alias, state.keyAlias);
+    if (!state.agent.empty()) {
         settings.forwardAgent = state.agent == "yes" && !state.agentPath.empty() ? state.agentPath : state.agent;
-    if (std::strcmp(Flag(state.clear), "yes") == 0) {
-        settings.localForwards.clear();
-        settings.remoteForwards.clear();
-        settings.dynamicForwards.clear();
+        // A socket's path is expanded; an environment variable's name is not.
+        std::string expanded, problem;
+        if (!state.agentPath.empty() && settings.forwardAgent == state.agentPath &&
+            state.agentPath[0] != '$' && state.agentPath != "SSH_AUTH_SOCK") {
+            if (Expand(state.agentPath, tokens, true, expanded, problem))
+                settings.forwardAgent = expanded;
+            else
+                settings.forwardAgent += " (the client stops on it: " + problem + ")";
+        }
     }
+    if (std::strcmp(Flag(state.clear), "yes") != 0) {
+        settings.localForwards = Shown(state.local, tokens);
+        settings.remoteForwards = Shown(state.remote, tokens);
+        settings.dynamicForwards = Shown(state.dynamic, tokens);
+    }
+    settings.undecided = std::move(state.undecided);
+    settings.refusal = std::move(state.refusal);
     return settings;
 }
 

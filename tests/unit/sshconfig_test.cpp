@@ -167,10 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"config", "Host a b c\nHost * !b\n Port 1\nHost !c a c\n User u\n"
                              "Host !a !b\n HostName never\n"}},
                  {{"a", "", "u", "1"}, {"b", "", "", ""}, {"c", "", "", "1"}}},
-        ReadCase{"MatchEndsTheSectionAndNeverApplies",
+        ReadCase{"MatchEndsTheSectionAndAppliesAsTheClientDecides",
                  {{"config", "Host a\nMatch host a\n User m\nHost b\n Port 2\nMatch all\n"
                              " User all\nHost c\n"}},
-                 {{"a", "", "", ""}, {"b", "", "", "2"}, {"c", "", "", ""}}},
+                 {{"a", "", "m", ""}, {"b", "", "all", "2"}, {"c", "", "all", ""}}},
         ReadCase{"FirstValueWins",
                  {{"config", "Host a\n User first\n User again\nHost *\n User star\n"
                              " Port 2222\nHost a b\n User second\n Port 1\n HostName ab\n"}},
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "Host Shouty\n CanonicalizeHostname yes\n"
                              "Host b\n User bob\n Port 2200\n HostName elsewhere\n"
                              "Host shouty\n User low\n"}},
-                 {{"a", "b", "bob", "2200"}, {"k", "b", "bob", "1"}, {"u", "B", "bob", "2200"},
+                 {{"a", "b", "bob", "2200"}, {"k", "b", "bob", "1"}, {"u", "b", "bob", "2200"},
                   {"n", "b", "", ""}, {"Shouty", "", "low", ""}, {"b", "elsewhere", "bob", "2200"},
                   {"shouty", "", "low", ""}}},
         ReadCase{"CanonicalizeHostnameForEveryAlias",
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"y", "", "uy", ""}, {"x", "y", "uy", ""}}},
         ReadCase{"HostNamePercent",
                  {{"config", "Host a B\n HostName %h.x%%y%r%\nHost c\n HostName %%h-%h%\n"}},
-                 {{"a", "a.x%y%r%", "", ""}, {"B", "B.x%y%r%", "", ""},
+                 {{"a", "a.x%y%r%", "", ""}, {"B", "b.x%y%r%", "", ""},
                   {"c", "%h-c%", "", ""}}},
         ReadCase{"IncludeRelativeAtItsPlace",
                  {{"config", "Host first\nHost x\nInclude part\nHost last\n User ul\n"},
@@ -647,11 +647,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"config", "Host a\n HostName B\n IdentityFile one\n CanonicalizeHostname yes\n"
                                  "Host b\n HostName never\n User ub\n IdentityFile two\n IdentityFile one\n"
                                  " ProxyJump pj\n"}},
-                     "a", Want({"B", "ub", "", "pj"}, {"one", "two"})},
+                     "a", Want({"b", "ub", "", "pj"}, {"one", "two"})},
         SettingsCase{"MatchAndIncludesUnderIt",
                      {{"config", "Host a\n Include inc\nMatch all\n User m\n"},
                       {"inc", "IdentityFile inner\nHost a\n Port 5\nHost x\n Port 6\n"}},
-                     "a", Want({"", "", "5"}, {"inner"})},
+                     "a", Want({"", "m", "5"}, {"inner"})},
         SettingsCase{"IdentityFileOnceFromEachKindOfFile",
                      {{"config", "Host a\n IdentityFile same\n IdentityFile same\n"}}, "a", Want({}, {"same"})}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });

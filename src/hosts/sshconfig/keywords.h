@@ -14,7 +14,7 @@ namespace sshconfig {
 // The keywords that matter here; all others are skipped unsplit.
 enum class Key {
     OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT, CANONICALIZE, PROXYJUMP, PROXYCOMMAND,
-    IDENTITYFILE, FORWARDAGENT, LOCALFORWARD, REMOTEFORWARD, DYNAMICFORWARD, CLEARFORWARDINGS
+    IDENTITYFILE, FORWARDAGENT, LOCALFORWARD, REMOTEFORWARD, DYNAMICFORWARD, CLEARFORWARDINGS, HOSTKEYALIAS
 };
 
 // What a byte is to the reader, as bits; every line goes through these,
@@ -134,6 +134,7 @@ inline Key PaddedLookup(const char* keyword, std::size_t length)
             {Packed("proxycommand", 0), static_cast<std::uint32_t>(Packed("proxycommand", 8)), Key::PROXYCOMMAND},
             {Packed("forwardagent", 0), static_cast<std::uint32_t>(Packed("forwardagent", 8)), Key::FORWARDAGENT},
             {Packed("localforward", 0), static_cast<std::uint32_t>(Packed("localforward", 8)), Key::LOCALFORWARD},
+            {Packed("hostkeyalias", 0), static_cast<std::uint32_t>(Packed("hostkeyalias", 8)), Key::HOSTKEYALIAS},
         };
         for (const auto& k : kTwelve) {
             if (head == k.head && tail == k.tail)

@@ -1,5 +1,8 @@
 #include "sshconfig/lister.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "sshconfig/values.h"
 #include "text.h"
 
@@ -145,6 +148,27 @@ void Lister::HostLine(t_place& place)
     place.current = static_cast<int>(sections.size() - 1);
 }
 
+void Lister::MatchLine(t_place& place)
+{
+    t_match match = ParseMatch(words, place.path, place.line);
+    wantFinal = wantFinal || match.final;
+    // A line the client refuses stops it; the list takes it as applying nowhere.
+    if (!match.error.empty() || place.top == NEVER)
+        return;
+    if (localUser.empty()) {
+        const passwd* pw = getpwuid(getuid());
+        localUser = pw && pw->pw_name ? pw->pw_name : "";
+    }
+    t_section section;
+    section.parent = place.top;
+    section.patterns = store.Add("");
+    section.match = static_cast<std::uint32_t>(matches.size());
+    matches.push_back(std::move(match));
+    sections.push_back(section);
+    place.current = static_cast<int>(sections.size() - 1);
+    matchSections.push_back(place.current);
+}
+
 std::uint32_t Lister::List(t_place& place, std::uint32_t key, std::string_view alias)
 {
     const std::uint32_t index = Name(key, static_cast<std::uint32_t>(alias.size()));
@@ -260,7 +284,7 @@ bool Lister::Applies(int section, std::string_view name, bool named) const
         section = sections[section].parent;
     for (; section != EVERY; section = sections[section].parent) {
         const t_section& s = sections[section];
-        if (!LineMatches(store.At(s.patterns), s.patternCount, name))
+        if (s.match != NO_MATCH ? !matched[s.match] : !LineMatches(store.At(s.patterns), s.patternCount, name))
             return false;
     }
     return true;
@@ -270,9 +294,10 @@ bool Lister::Applies(int section, std::string_view name, bool named) const
 // where it starts in store, or UNSET; literal holds the sections whose
 // patterns name it, if any. The value read first wins, so the order in
 // which the candidates are tried does not matter.
-void Lister::FirstValues(std::string_view name, const t_name* literal, std::uint32_t first[FIELDS]) const
+void Lister::FirstValues(std::string_view name, const t_name* literal, std::uint32_t first[FIELDS],
+                         std::uint32_t limit) const
 {
-    std::fill(first, first + FIELDS, UNSET);
+    std::fill(first, first + FIELDS, limit);
     const auto consider = [&](int id, bool named) {
         const t_section& s = sections[id];
         bool earlier = false;
@@ -289,6 +314,42 @@ void Lister::FirstValues(std::string_view name, const t_name* literal, std::uint
         consider(links[link].first, true);
     for (const int id : others)
         consider(id, false);
+    for (int f = 0; f < FIELDS; ++f) {
+        if (first[f] >= limit)
+            first[f] = UNSET;
+    }
+}
+
+void Lister::Decide(std::string_view name, std::string_view alias, const t_name* literal, bool finalPass,
+                    const std::uint32_t* firstPass)
+{
+    matched.assign(matches.size(), 0);
+    std::string expanded;
+    for (const int id : matchSections) {
+        const t_section& m = sections[id];
+        // Its parents stand before it, so they are decided already.
+        if (m.parent != EVERY && !Applies(m.parent, name, false))
+            continue;
+        std::uint32_t before[FIELDS];
+        FirstValues(name, literal, before, m.patterns);
+        t_facts facts;
+        facts.originalHost = alias;
+        facts.localUser = localUser;
+        facts.finalPass = finalPass;
+        if (finalPass)
+            facts.host = name;
+        else if (before[HOSTNAME_FIELD] != UNSET)
+            facts.host = ExpandHostName(store.Run(before[HOSTNAME_FIELD]), alias, expanded);
+        else
+            facts.host = alias;
+        if (firstPass && firstPass[USER_FIELD] != UNSET)
+            facts.user = store.Run(firstPass[USER_FIELD]);
+        else if (before[USER_FIELD] != UNSET)
+            facts.user = store.Run(before[USER_FIELD]);
+        else
+            facts.user = localUser;
+        matched[m.match] = Evaluate(matches[m.match], facts) == Outcome::YES;
+    }
 }
 
 void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>& take)
@@ -304,24 +365,39 @@ void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>&
         t_view entry;
         entry.alias = std::string_view(store.At(name.key), name.length);
         std::uint32_t first[FIELDS];
+        if (!matchSections.empty())
+            Decide(entry.alias, entry.alias, &name, false, nullptr);
         FirstValues(entry.alias, &name, first);
         if (first[HOSTNAME_FIELD] != UNSET) {
             entry.hostname = ExpandHostName(store.Run(first[HOSTNAME_FIELD]), entry.alias, hostname);
+            // The client connects to the name in lower case.
+            if (std::any_of(entry.hostname.begin(), entry.hostname.end(),
+                            [](char c) { return c >= 'A' && c <= 'Z'; })) {
+                hostname.assign(entry.hostname);
+                for (char& c : hostname)
+                    c = text::LowerAscii(c);
+                entry.hostname = hostname;
+            }
             // Kept where it does not move, as the other values are.
             if (entry.hostname.data() == hostname.data())
                 entry.hostname = Keep(hostname);
         }
-        // With CanonicalizeHostname the client reads everything again, the
-        // Host lines matched against the host name it has by then, in lower
-        // case. What the first pass set stays, the host name too.
-        if (first[CANONICALIZE_FIELD] != UNSET && Canonicalizes(store.Run(first[CANONICALIZE_FIELD])) &&
+        // With CanonicalizeHostname or a Match final the client reads
+        // everything again, the Host lines matched against the host name
+        // it has by then, in lower case. What the first pass set stays, the
+        // host name too.
+        if ((wantFinal ||
+             (first[CANONICALIZE_FIELD] != UNSET && Canonicalizes(store.Run(first[CANONICALIZE_FIELD])))) &&
             (first[USER_FIELD] == UNSET || first[PORT_FIELD] == UNSET)) {
             host.assign(entry.hostname.empty() ? entry.alias : entry.hostname);
             for (char& c : host)
                 c = text::LowerAscii(c);
             const std::uint32_t found = Find(host);
+            const t_name* literal = found == NO_NAME ? nullptr : &names[found];
+            if (!matchSections.empty())
+                Decide(host, entry.alias, literal, true, first);
             std::uint32_t again[FIELDS];
-            FirstValues(host, found == NO_NAME ? nullptr : &names[found], again);
+            FirstValues(host, literal, again);
             for (const Field f : {USER_FIELD, PORT_FIELD}) {
                 if (first[f] == UNSET)
                     first[f] = again[f];
@@ -329,8 +405,17 @@ void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>&
         }
         if (first[USER_FIELD] != UNSET)
             entry.user = store.Run(first[USER_FIELD]);
-        if (first[PORT_FIELD] != UNSET)
+        if (first[PORT_FIELD] != UNSET) {
             entry.port = store.Run(first[PORT_FIELD]);
+            // A service's name or a number with leading zeros, as the
+            // client resolves it.
+            if (entry.port.size() > 5 || entry.port[0] == '0' ||
+                entry.port.find_first_not_of("0123456789") != std::string_view::npos) {
+                const long number = PortNumber(std::string(entry.port));
+                if (number >= 0)
+                    entry.port = Keep(std::to_string(number));
+            }
+        }
         entry.group = groups[name.group];
         entry.file = name.file;
         entry.line = name.line;

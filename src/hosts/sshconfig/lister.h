@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "sshconfig/match.h"
 #include "sshconfig/walker.h"
 
 namespace sshconfig {
@@ -21,6 +22,7 @@ namespace sshconfig {
 enum Field { HOSTNAME_FIELD, USER_FIELD, PORT_FIELD, CANONICALIZE_FIELD, FIELDS };
 constexpr std::uint32_t UNSET = UINT32_MAX;
 constexpr std::uint32_t NO_NAME = UINT32_MAX;
+constexpr std::uint32_t NO_MATCH = UINT32_MAX;
 
 // Bytes kept one after another, each run with a NUL after it, and found
 // again by where they start: a run that starts earlier was kept earlier.
@@ -78,6 +80,9 @@ struct t_section {
     // The first value of each field under this line, by where it starts in
     // Lister::store; a later one in the same section can never win.
     std::uint32_t value[FIELDS] = {UNSET, UNSET, UNSET, UNSET};
+    // Of a Match line: its place in Lister::matches; its patterns then
+    // mark where it stands in store, with no pattern.
+    std::uint32_t match = NO_MATCH;
     bool literal = false; // every plain pattern names one alias
     bool negated = false; // some pattern is
     bool filed = false;   // among the candidates of Entries
@@ -118,6 +123,7 @@ private:
     };
 
     void HostLine(t_place& place) override;
+    void MatchLine(t_place& place) override;
     void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
     void Group(const char* name, std::size_t n) override;
     void Opened(std::size_t size) override;
@@ -143,7 +149,13 @@ private:
     std::uint32_t Name(std::uint32_t key, std::uint32_t length);
     void Rehash(std::size_t count);
     bool Applies(int section, std::string_view name, bool named) const;
-    void FirstValues(std::string_view name, const t_name* literal, std::uint32_t first[FIELDS]) const;
+    // limit: only values read before it count.
+    void FirstValues(std::string_view name, const t_name* literal, std::uint32_t first[FIELDS],
+                     std::uint32_t limit = UNSET) const;
+    // Which Match sections apply to name, in matched: alias as typed, and
+    // in the final pass the values the first gave.
+    void Decide(std::string_view name, std::string_view alias, const t_name* literal, bool finalPass,
+                const std::uint32_t* firstPass);
 
     std::vector<t_section> sections; // [EVERY] holds the settings before any Host line
     // The patterns and values of all sections, in the order read: a value
@@ -158,6 +170,12 @@ private:
     // Names that are listed, in names: a name is listed when it is made or
     // never, so names holds them in the order listed.
     std::size_t listed = 0;
+    // The Match lines that may apply, and their sections, in the order read.
+    std::vector<t_match> matches;
+    std::vector<int> matchSections;
+    std::vector<unsigned char> matched; // for the name of the last Decide
+    bool wantFinal = false;             // a Match final makes the client read again
+    std::string localUser;
     std::vector<std::string> groups;    // [0] is none
     std::uint32_t group = 0;            // the one in effect
     // Host names with %h expanded, in pieces that never move.

@@ -1,10 +1,21 @@
 #include "sshconfig/resolver.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
-#include "sshconfig/values.h"
+#include "sshconfig/match.h"
 
 namespace sshconfig {
+
+Resolver::Resolver(const std::string& alias, std::string name, bool second, t_settings& settings, t_state& state)
+    : alias(alias), name(std::move(name)), second(second), out(settings), state(state)
+{
+    const passwd* pw = getpwuid(getuid());
+    if (pw && pw->pw_name)
+        localUser = pw->pw_name;
+}
 
 void Resolver::HostLine(t_place& place)
 {
@@ -20,18 +31,114 @@ void Resolver::HostLine(t_place& place)
         }
     }
     if (matched)
-        place.current = EVERY;
+        place.current = place.top == UNDECIDED ? UNDECIDED : EVERY;
 }
 
-void Resolver::AddForward(std::vector<std::string>& to, const std::string& value, bool dynamic, bool remote)
+void Resolver::MatchLine(t_place& place)
 {
-    std::string shown;
-    if (Forward(value, dynamic, remote, shown) && std::find(to.begin(), to.end(), shown) == to.end())
-        to.push_back(shown);
+    const t_match match = ParseMatch(words, place.path, place.line);
+    // Read wherever it stands, even where it could never apply.
+    state.wantFinal = state.wantFinal || match.final;
+    if (!match.error.empty()) {
+        if (state.refusal.empty())
+            state.refusal = match.error;
+        return;
+    }
+    if (place.top == NEVER)
+        return;
+    t_facts facts;
+    // The host name so far, as the client has it: in the final pass the one
+    // the first gave, else HostName with %h expanded, or the alias.
+    facts.host = second || out.hostname.empty() ? std::string_view(name) : std::string_view(out.hostname);
+    facts.originalHost = alias;
+    facts.user = out.user.empty() ? std::string_view(localUser) : std::string_view(out.user);
+    facts.localUser = localUser;
+    facts.finalPass = second;
+    std::string criterion;
+    switch (Evaluate(match, facts, &criterion)) {
+    case Outcome::YES:
+        place.current = place.top == UNDECIDED ? UNDECIDED : EVERY;
+        break;
+    case Outcome::UNDECIDED:
+        place.current = UNDECIDED;
+        undecidedBy = "depends on Match " + criterion + " at " + place.path + ":" + std::to_string(place.line + 1);
+        break;
+    case Outcome::NO:
+        break;
+    }
+}
+
+void Resolver::Undecided(Key key)
+{
+    std::vector<const char*> changed;
+    switch (key) {
+    case Key::HOSTNAME:
+        if (!second && out.hostname.empty())
+            changed = {"HostName"};
+        break;
+    case Key::USER:
+        if (out.user.empty())
+            changed = {"User"};
+        break;
+    case Key::PORT:
+        if (out.port.empty())
+            changed = {"Port"};
+        break;
+    case Key::PROXYJUMP:
+        if (!state.jump && !state.command)
+            changed = {"ProxyJump", "ProxyCommand"};
+        break;
+    case Key::PROXYCOMMAND:
+        if (!state.command)
+            changed = {"ProxyCommand"};
+        break;
+    case Key::IDENTITYFILE:
+        changed = {"IdentityFile"};
+        break;
+    case Key::FORWARDAGENT:
+        if (state.agent.empty())
+            changed = {"ForwardAgent"};
+        break;
+    case Key::LOCALFORWARD:
+        changed = {"LocalForward"};
+        break;
+    case Key::REMOTEFORWARD:
+        changed = {"RemoteForward"};
+        break;
+    case Key::DYNAMICFORWARD:
+        changed = {"DynamicForward"};
+        break;
+    case Key::CLEARFORWARDINGS:
+        if (state.clear.empty())
+            changed = {"LocalForward", "RemoteForward", "DynamicForward"};
+        break;
+    default:
+        break;
+    }
+    for (const char* keyword : changed) {
+        const auto same = [keyword](const std::pair<std::string, std::string>& u) { return u.first == keyword; };
+        if (std::none_of(state.undecided.begin(), state.undecided.end(), same))
+            state.undecided.emplace_back(keyword, undecidedBy);
+    }
+}
+
+void Resolver::AddForward(std::vector<t_forward>& to, const std::string& value, bool dynamic, bool remote)
+{
+    t_forward forward;
+    if (!Forward(value, dynamic, remote, forward))
+        return;
+    const std::string shown = Shown(forward);
+    const auto same = [&shown](const t_forward& f) { return Shown(f) == shown; };
+    if (std::none_of(to.begin(), to.end(), same))
+        to.push_back(forward);
 }
 
 void Resolver::Setting(const t_place& place, Key key, const char* rest, std::size_t n)
 {
+    if (place.current == UNDECIDED) {
+        Undecided(key);
+        return;
+    }
     if (n == 0 || !Split(rest, n) || words.empty() || words[0].empty())
         return;
     const std::string_view first = words[0];
@@ -101,20 +208,24 @@ void Resolver::Setting(const t_place& place, Key key, const char* rest, std::siz
     }
     case Key::LOCALFORWARD:
         if (words.size() >= 2 && !words[1].empty())
-            AddForward(out.localForwards, std::string(first) + ":" + std::string(words[1]), false, false);
+            AddForward(state.local, std::string(first) + ":" + std::string(words[1]), false, false);
         break;
     case Key::REMOTEFORWARD:
         if (words.size() >= 2 && !words[1].empty())
-            AddForward(out.remoteForwards, std::string(first) + ":" + std::string(words[1]), false, true);
+            AddForward(state.remote, std::string(first) + ":" + std::string(words[1]), false, true);
         else
-            AddForward(out.remoteForwards, std::string(first), true, true);
+            AddForward(state.remote, std::string(first), true, true);
         break;
     case Key::DYNAMICFORWARD:
-        AddForward(out.dynamicForwards, std::string(first), true, false);
+        AddForward(state.dynamic, std::string(first), true, false);
         break;
     case Key::CLEARFORWARDINGS:
         if (state.clear.empty())
             state.clear = first;
+        break;
+    case Key::HOSTKEYALIAS:
+        if (state.keyAlias.empty())
+            state.keyAlias = first;
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "sshconfig/values.h"
 #include "sshconfig/walker.h"
 
 namespace sshconfig {
@@ -18,7 +19,14 @@ struct t_state {
     std::string agent;    // the first ForwardAgent: "yes" or "no"
     std::string agentPath;
     std::string clear;    // the first ClearAllForwardings
+    std::string keyAlias; // the first HostKeyAlias
     std::vector<std::pair<std::string, bool>> identities; // and whether from a user's file
+    // The forwardings as read, each once by its form before expansion.
+    std::vector<t_forward> local, remote, dynamic;
+    // A Match final line makes the client read its files once more.
+    bool wantFinal = false;
+    std::vector<std::pair<std::string, std::string>> undecided;
+    std::string refusal;
 };
 
 // What the client takes for one name, line by line as it reads, from the
@@ -27,21 +35,24 @@ class Resolver : public Walker {
 public:
     // alias is what the user typed; name what the Host lines are matched
     // against: the alias, or in the second pass the host name.
-    Resolver(const std::string& alias, std::string name, bool second, t_settings& settings, t_state& state)
-        : alias(alias), name(std::move(name)), second(second), out(settings), state(state)
-    {
-    }
+    Resolver(const std::string& alias, std::string name, bool second, t_settings& settings, t_state& state);
 
 private:
     void HostLine(t_place& place) override;
+    void MatchLine(t_place& place) override;
     void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
-    void AddForward(std::vector<std::string>& to, const std::string& value, bool dynamic, bool remote);
+    void AddForward(std::vector<t_forward>& to, const std::string& value, bool dynamic, bool remote);
+    // What a setting under a block that is not decided could change.
+    void Undecided(Key key);
 
     const std::string& alias;
     const std::string name;
     const bool second;
     t_settings& out;
     t_state& state;
+    std::string localUser;
+    // Why the sections read now are not decided: "Match exec at FILE:LINE".
+    std::string undecidedBy;
 };
 
 } // namespace sshconfig

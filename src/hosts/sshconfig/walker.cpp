@@ -318,6 +318,9 @@ void Walker::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
     case Key::MATCH:
         place.current = NEVER;
         ++matchLines;
+        if (n == 0 || !Split(rest, n))
+            words.clear();
+        MatchLine(place);
         break;
     case Key::INCLUDE:
         if (n > 0 && Split(rest, n))

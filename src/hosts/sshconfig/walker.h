@@ -18,9 +18,12 @@ constexpr int MAX_DEPTH = 16;
 // depth ends it; this bounds the files of one read instead.
 constexpr std::size_t MAX_FILES = 4096;
 
-// Sections that never apply: under Match, or after a Host line that
-// matches nothing or could not be read.
+// Sections that never apply: after a Host or Match line that matches
+// nothing or could not be read.
 constexpr int NEVER = -1;
+// Sections that apply only when a Match criterion that is not decided here
+// (exec) holds: read for what they could change, never taken.
+constexpr int UNDECIDED = -2;
 // Settings before any Host line of a top file apply to every alias.
 constexpr int EVERY = 0;
 
@@ -56,6 +59,9 @@ protected:
     // A Host line whose patterns are in words; it sets place.current to
     // the section it starts, or leaves it NEVER.
     virtual void HostLine(t_place& place) = 0;
+    // A Match line whose words are in words, none when it has none; it
+    // sets place.current as HostLine does.
+    virtual void MatchLine(t_place& place) = 0;
     // A setting under a section that may apply; rest holds the n bytes of
     // its arguments, none when n is 0.
     virtual void Setting(const t_place& place, Key key, const char* rest, std::size_t n) = 0;
