@@ -129,10 +129,15 @@ t_settings SettingsOf(const std::vector<t_file>& files, const std::string& alias
                                    settings.user, alias, state.keyAlias);
     if (!state.agent.empty()) {
         settings.forwardAgent = state.agent == "yes" && !state.agentPath.empty() ? state.agentPath : state.agent;
-        // A socket's path is expanded; an environment variable's name is not.
+        // A socket's path is expanded; an environment variable's name, $NAME,
+        // is not.
+        const std::string& path = state.agentPath;
+        const bool variable = path == "SSH_AUTH_SOCK" ||
+                              (path.size() > 1 && path[0] == '$' &&
+                               path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_",
+                                                      1) == std::string::npos);
         std::string expanded, problem;
-        if (!state.agentPath.empty() && settings.forwardAgent == state.agentPath &&
-            state.agentPath[0] != '$' && state.agentPath != "SSH_AUTH_SOCK") {
+        if (!path.empty() && settings.forwardAgent == path && !variable) {
             if (Expand(state.agentPath, tokens, true, expanded, problem))
                 settings.forwardAgent = expanded;
             else

@@ -174,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                                " DynamicForward :1086\n"
                                "Host tilde\n Port ssh\n ForwardAgent ~/agent.sock\n"
                                "Host env\n HostName ENV\n ForwardAgent ${HOME}/a.sock\n HostKeyAlias kay\n"
-                               " RemoteForward 9007 /tmp/%k-%C\n"}},
-                   {"sock", "tilde", "env"}}),
+                               " RemoteForward 9007 /tmp/%k-%C\n"
+                               "Host var\n ForwardAgent $SSH_AUTH_SOCK\n"}},
+                   {"sock", "tilde", "env", "var"}}),
     [](const ::testing::TestParamInfo<OracleCase>& info) { return info.param.name; });
 
 } // namespace
