@@ -75,7 +75,7 @@ unsigned char ClassesOf(std::string_view pattern)
 bool Listable(std::string_view pattern, unsigned char classes)
 {
     return !pattern.empty() && pattern[0] != '!' && pattern[0] != '-' && !(classes & UNLISTABLE) &&
-           pattern.compare(0, 6, "ssh://") != 0;
+           (pattern.size() < 6 || std::memcmp(pattern.data(), "ssh://", 6) != 0);
 }
 
 } // namespace sshconfig

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "simd.h"
+
 // The client configuration's keywords that matter to the reader, what each
 // byte is to it, and the client's host patterns.
 namespace sshconfig {
@@ -191,6 +193,29 @@ bool LineMatches(const char* patterns, std::size_t count, std::string_view name)
 
 // The classes of all bytes of a pattern together.
 unsigned char ClassesOf(std::string_view pattern);
+
+// The UNLISTABLE and WILD classes among the bytes of a pattern; padded
+// says that it may be read LINE_PAD bytes past its end, and then a pattern
+// of host name bytes alone, as most are, is seen sixteen bytes at a time.
+inline unsigned char PatternClasses(std::string_view pattern, bool padded)
+{
+#if GW_SIMD
+    if (padded) {
+        bool plain = true;
+        for (std::size_t i = 0; i < pattern.size() && plain; i += 16) {
+            unsigned ok = simd::NameBytes(pattern.data() + i);
+            if (pattern.size() - i < 16)
+                ok |= 0xFFFFu << (pattern.size() - i);
+            plain = (ok & 0xFFFFu) == 0xFFFFu;
+        }
+        if (plain)
+            return 0;
+    }
+#else
+    (void)padded;
+#endif
+    return ClassesOf(pattern) & (UNLISTABLE | WILD);
+}
 
 // A pattern names one host the client takes as a destination: no wildcard,
 // no negation, no option, and none of the bytes it refuses in a host name;

@@ -122,7 +122,7 @@ void Lister::HostLine(t_place& place)
         const std::uint32_t key = store.Add(pattern);
         if (start == UNSET)
             start = key;
-        const unsigned char classes = ClassesOf(pattern);
+        const unsigned char classes = PatternClasses(pattern, WordsPadded());
         if (Listable(pattern, classes))
             named = List(place, key, pattern);
         if (pattern.empty() || pattern[0] != '!') {
@@ -251,6 +251,9 @@ void Lister::Setting(const t_place& place, Key key, const char* rest, std::size_
         return;
     t_section& section = sections[place.current];
     section.value[field] = store.Add(value);
+    // The client connects to the host name in lower case.
+    if (field == HOSTNAME_FIELD)
+        store.Lower(section.value[field], value.size());
     if (section.filed)
         return;
     section.filed = true;
@@ -298,11 +301,11 @@ void Lister::FirstValues(std::string_view name, const t_name* literal, std::uint
                          std::uint32_t limit) const
 {
     std::fill(first, first + FIELDS, limit);
+    static_assert(FIELDS == 4, "the fields are compared one by one");
     const auto consider = [&](int id, bool named) {
         const t_section& s = sections[id];
-        bool earlier = false;
-        for (int f = 0; f < FIELDS; ++f)
-            earlier = earlier || s.value[f] < first[f];
+        const bool earlier = (s.value[0] < first[0]) | (s.value[1] < first[1]) | (s.value[2] < first[2]) |
+                             (s.value[3] < first[3]);
         if (!earlier || !Applies(id, name, named))
             return;
         for (int f = 0; f < FIELDS; ++f)
@@ -314,9 +317,11 @@ void Lister::FirstValues(std::string_view name, const t_name* literal, std::uint
         consider(links[link].first, true);
     for (const int id : others)
         consider(id, false);
-    for (int f = 0; f < FIELDS; ++f) {
-        if (first[f] >= limit)
-            first[f] = UNSET;
+    if (limit != UNSET) {
+        for (int f = 0; f < FIELDS; ++f) {
+            if (first[f] >= limit)
+                first[f] = UNSET;
+        }
     }
 }
 
@@ -369,18 +374,14 @@ void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>&
             Decide(entry.alias, entry.alias, &name, false, nullptr);
         FirstValues(entry.alias, &name, first);
         if (first[HOSTNAME_FIELD] != UNSET) {
+            // Stored in lower case, but for one with a %, lowered here once expanded.
             entry.hostname = ExpandHostName(store.Run(first[HOSTNAME_FIELD]), entry.alias, hostname);
-            // The client connects to the name in lower case.
-            if (std::any_of(entry.hostname.begin(), entry.hostname.end(),
-                            [](char c) { return c >= 'A' && c <= 'Z'; })) {
-                hostname.assign(entry.hostname);
+            // Kept where it does not move, as the other values are.
+            if (entry.hostname.data() == hostname.data()) {
                 for (char& c : hostname)
                     c = text::LowerAscii(c);
-                entry.hostname = hostname;
-            }
-            // Kept where it does not move, as the other values are.
-            if (entry.hostname.data() == hostname.data())
                 entry.hostname = Keep(hostname);
+            }
         }
         // With CanonicalizeHostname or a Match final the client reads
         // everything again, the Host lines matched against the host name

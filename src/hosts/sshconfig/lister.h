@@ -30,8 +30,9 @@ class t_store {
 public:
     std::uint32_t Add(std::string_view bytes)
     {
-        if (size + bytes.size() + 1 > room)
-            Grow(bytes.size() + 1);
+        // Sixteen bytes to spare past every run, for Lower.
+        if (size + bytes.size() + 1 + 16 > room)
+            Grow(bytes.size() + 1 + 16);
         const std::size_t at = size;
         std::memcpy(data.get() + at, bytes.data(), bytes.size());
         data[at + bytes.size()] = '\0';
@@ -50,6 +51,27 @@ public:
     {
         if (size + more > room)
             Grow(more);
+    }
+    // The n bytes of the run at at in lower case, as the client takes a
+    // host name, but for one with a %, which is lowered once expanded; most
+    // have neither, which is seen sixteen bytes at a time.
+    void Lower(std::uint32_t at, std::size_t n)
+    {
+        char* const p = data.get() + at;
+        std::size_t i = 0;
+#if GW_SIMD
+        for (; i < n; i += 16) {
+            unsigned odd = simd::Uppers(p + i) | simd::AnyOf<'%'>(p + i);
+            if (n - i < 16)
+                odd &= (1u << (n - i)) - 1;
+            if (odd != 0)
+                break;
+        }
+#endif
+        if (i < n && std::memchr(p, '%', n))
+            return;
+        for (; i < n; ++i)
+            p[i] = p[i] >= 'A' && p[i] <= 'Z' ? static_cast<char>(p[i] + ('a' - 'A')) : p[i];
     }
     // The run that starts at at, without its NUL.
     std::string_view Run(std::uint32_t at) const { return std::string_view(data.get() + at); }
@@ -93,7 +115,11 @@ struct t_section {
 // that apply to it.
 class Lister : public Walker {
 public:
-    Lister() : sections(1), slots(1024, 0), groups(1) {}
+    Lister() : sections(1), slots(1024, 0), groups(1)
+    {
+        wanted = Bit(Key::HOSTNAME) | Bit(Key::USER) | Bit(Key::PORT) | Bit(Key::CANONICALIZE) | Bit(Key::HOST) |
+                 Bit(Key::MATCH) | Bit(Key::INCLUDE);
+    }
 
     std::size_t Count() const { return listed; }
     // Each file read of its own, not as an Include, starts outside a
@@ -127,18 +153,6 @@ private:
     void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
     void Group(const char* name, std::size_t n) override;
     void Opened(std::size_t size) override;
-    bool Wants(Key key) const override
-    {
-        switch (key) {
-        case Key::HOSTNAME:
-        case Key::USER:
-        case Key::PORT:
-        case Key::CANONICALIZE:
-            return true;
-        default:
-            return key == Key::HOST || key == Key::MATCH || key == Key::INCLUDE;
-        }
-    }
     // A copy of bytes where it stays.
     std::string_view Keep(const std::string& bytes);
     // The name of alias, whose bytes stand at key in store, listed here

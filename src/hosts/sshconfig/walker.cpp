@@ -199,6 +199,12 @@ std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left
     }
     if (keyword >= 32 || keyword >= left || !(blank >> keyword & 1))
         return 0;
+    // A keyword that nothing here takes: what follows it does not matter.
+    const Key key = PaddedLookup(line + first, keyword - first);
+    if (key == Key::OTHER || !Wants(key)) {
+        const void* lf = std::memchr(line + keyword, '\n', left - keyword);
+        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - line) + 1 : 0;
+    }
     unsigned at = clearFrom(blank, keyword);
     if (at >= 16 && keyword < 16) {
         look(16);
@@ -232,13 +238,10 @@ std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left
         if (eol >= left || line[eol] != '\n')
             return 0;
     }
-    const Key key = PaddedLookup(line + first, keyword - first);
-    if (key != Key::OTHER && Wants(key)) {
-        padded = true;
-        oneWord = true;
-        Keyword(place, key, line + value, end - value);
-        oneWord = false;
-    }
+    padded = true;
+    oneWord = true;
+    Keyword(place, key, line + value, end - value);
+    oneWord = false;
     return eol + 1;
 #else
     (void)place;
@@ -389,6 +392,7 @@ bool Walker::FirstWord(const char* s, std::size_t n, std::string_view& word)
 bool Walker::Split(const char* s, std::size_t n)
 {
     words.clear();
+    wordsPadded = false;
     if (oneWord) {
         words.emplace_back(s, n);
         return true;
@@ -408,8 +412,10 @@ bool Walker::Split(const char* s, std::size_t n)
         words.emplace_back(s + i, end - i);
         i = end;
     }
-    if (plain)
+    if (plain) {
+        wordsPadded = padded;
         return true;
+    }
     words.clear();
     std::size_t argc = 0;
     for (std::size_t i = 0; i < n; ++i) {

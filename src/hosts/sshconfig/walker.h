@@ -2,6 +2,7 @@
 #define SSHCONFIG_WALKER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,13 +74,12 @@ protected:
     }
     // A regular file of size bytes is about to be read.
     virtual void Opened(std::size_t size) { (void)size; }
-    // Whether Setting does something with key; the walker's own keys it
-    // takes in any case.
-    virtual bool Wants(Key key) const
-    {
-        (void)key;
-        return true;
-    }
+    // Whether Setting does something with key: a bit for each, the
+    // walker's own keys always among them. A look at a number, since every
+    // line asks.
+    bool Wants(Key key) const { return wanted >> static_cast<unsigned>(key) & 1u; }
+    static constexpr std::uint32_t Bit(Key key) { return 1u << static_cast<unsigned>(key); }
+    std::uint32_t wanted = ~0u;
 
     // Splits arguments into words as the client does; false when a quote
     // does not close. They last until the next line is read.
@@ -88,6 +88,8 @@ protected:
     // it alone when it is the only one and holds no quote.
     bool FirstWord(const char* s, std::size_t n, std::string_view& word);
     std::vector<std::string_view> words;
+    // The words stand in the line, which may be read LINE_PAD bytes past its end.
+    bool WordsPadded() const { return oneWord || wordsPadded; }
 
 private:
     std::size_t matchLines = 0;
@@ -107,6 +109,7 @@ private:
     bool padded = false;
     // They are one word of plain bytes, which PlainLine found.
     bool oneWord = false;
+    bool wordsPadded = false;
     // The bytes of all files, held to one file's limit, and one deadline
     // for all that are not regular files.
     linereader::t_pass pass;
