@@ -375,7 +375,10 @@ void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>&
         FirstValues(entry.alias, &name, first);
         if (first[HOSTNAME_FIELD] != UNSET) {
             // Stored in lower case, but for one with a %, lowered here once expanded.
-            entry.hostname = ExpandHostName(store.Run(first[HOSTNAME_FIELD]), entry.alias, hostname);
+            bool percent = false;
+            entry.hostname = store.Run(first[HOSTNAME_FIELD], &percent);
+            if (percent)
+                entry.hostname = ExpandHostName(entry.hostname, entry.alias, hostname);
             // Kept where it does not move, as the other values are.
             if (entry.hostname.data() == hostname.data()) {
                 for (char& c : hostname)

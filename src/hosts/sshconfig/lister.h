@@ -73,8 +73,32 @@ public:
         for (; i < n; ++i)
             p[i] = p[i] >= 'A' && p[i] <= 'Z' ? static_cast<char>(p[i] + ('a' - 'A')) : p[i];
     }
-    // The run that starts at at, without its NUL.
-    std::string_view Run(std::uint32_t at) const { return std::string_view(data.get() + at); }
+    // The run that starts at at, without its NUL; percent, when given,
+    // learns whether it holds a '%'. Sixteen bytes at a time, which the
+    // room to spare past every run allows.
+    std::string_view Run(std::uint32_t at, bool* percent = nullptr) const
+    {
+        const char* const p = data.get() + at;
+#if GW_SIMD
+        bool seen = false;
+        for (std::size_t i = 0;; i += 16) {
+            const unsigned nul = simd::AnyOf<'\0'>(p + i);
+            const unsigned pc = simd::AnyOf<'%'>(p + i);
+            if (nul != 0) {
+                const unsigned end = static_cast<unsigned>(__builtin_ctz(nul));
+                if (percent)
+                    *percent = seen || (pc & ((1u << end) - 1)) != 0;
+                return std::string_view(p, i + end);
+            }
+            seen = seen || pc != 0;
+        }
+#else
+        const std::string_view run(p);
+        if (percent)
+            *percent = run.find('%') != std::string_view::npos;
+        return run;
+#endif
+    }
 
 private:
     void Grow(std::size_t more)

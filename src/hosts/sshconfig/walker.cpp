@@ -202,8 +202,14 @@ std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left
     // A keyword that nothing here takes: what follows it does not matter.
     const Key key = PaddedLookup(line + first, keyword - first);
     if (key == Key::OTHER || !Wants(key)) {
-        const void* lf = std::memchr(line + keyword, '\n', left - keyword);
-        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - line) + 1 : 0;
+        for (std::size_t i = keyword; i < left; i += 16) {
+            unsigned lf = simd::AnyOf<'\n'>(line + i);
+            if (left - i < 16)
+                lf &= (1u << (left - i)) - 1;
+            if (lf != 0)
+                return i + static_cast<unsigned>(__builtin_ctz(lf)) + 1;
+        }
+        return 0;
     }
     unsigned at = clearFrom(blank, keyword);
     if (at >= 16 && keyword < 16) {
