@@ -145,6 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "Match !final\n IdentityFile ~/first-pass\n"
                                "Host fin.example\n User second\n IdentityFile ~/second\n"}},
                    {"fin", "plain", "fin.example"}},
+        // CanonicalizeHostname asks for the final pass too, where canonical holds.
+        OracleCase{"CanonicalizeHostnameAndMatchCanonical",
+                   {{"config", "Host c1\n CanonicalizeHostname yes\n HostName C1.Example\n"
+                               "Match canonical host c1.example\n Port 2600\n User canon\n"
+                               "Match !canonical\n IdentityFile ~/first\n"}},
+                   {"c1"}},
         // A failing exec matches nothing, as the reader takes every exec.
         OracleCase{"ExecThatFails",
                    {{"config", "Host e f\nMatch exec false\n Port 2300\n"
