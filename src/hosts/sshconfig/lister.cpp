@@ -413,8 +413,10 @@ void Lister::Entries(std::size_t most, const std::function<void(const t_view&)>&
             entry.port = store.Run(first[PORT_FIELD]);
             // A service's name or a number with leading zeros, as the
             // client resolves it.
-            if (entry.port.size() > 5 || entry.port[0] == '0' ||
-                entry.port.find_first_not_of("0123456789") != std::string_view::npos) {
+            bool digits = entry.port.size() <= 5 && entry.port[0] != '0';
+            for (const char c : entry.port)
+                digits = digits && c >= '0' && c <= '9';
+            if (!digits) {
                 const long number = PortNumber(std::string(entry.port));
                 if (number >= 0)
                     entry.port = Keep(std::to_string(number));
