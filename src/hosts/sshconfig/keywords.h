@@ -107,7 +107,8 @@ constexpr t_packed Pack(const char* lower)
 // LINE_PAD bytes past its end: by its length, then eight bytes at a time,
 // in lower case, as numbers. A letter with 0x20 set is lower case, and no
 // other byte becomes a letter that way.
-inline Key PaddedLookup(const char* keyword, std::size_t length)
+// Every line asks, so it is inlined where it is asked.
+__attribute__((always_inline)) inline Key PaddedLookup(const char* keyword, std::size_t length)
 {
     // The keywords of most lines come first.
     constexpr std::uint64_t LOWER = 0x2020202020202020ull;

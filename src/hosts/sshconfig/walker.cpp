@@ -370,12 +370,8 @@ void Walker::Include(const t_place& place)
     }
 }
 
-bool Walker::FirstWord(const char* s, std::size_t n, std::string_view& word)
+bool Walker::FirstOfWords(const char* s, std::size_t n, std::string_view& word)
 {
-    if (oneWord) {
-        word = std::string_view(s, n);
-        return true;
-    }
     std::size_t i = 0;
     while (i < n && (ClassOf(s[i]) & SEPARATOR))
         ++i;

@@ -86,13 +86,21 @@ protected:
     bool Split(const char* s, std::size_t n);
     // The first of those words, when there is one; as quick as a look at
     // it alone when it is the only one and holds no quote.
-    bool FirstWord(const char* s, std::size_t n, std::string_view& word);
+    bool FirstWord(const char* s, std::size_t n, std::string_view& word)
+    {
+        if (oneWord) {
+            word = std::string_view(s, n);
+            return true;
+        }
+        return FirstOfWords(s, n, word);
+    }
     std::vector<std::string_view> words;
     // The words stand in the line, which may be read LINE_PAD bytes past its end.
     bool WordsPadded() const { return oneWord || wordsPadded; }
 
 private:
     std::size_t matchLines = 0;
+    bool FirstOfWords(const char* s, std::size_t n, std::string_view& word);
     bool ReadFile(const char* path, const t_file& file, int depth, int top);
     bool Lines(t_place& place, const char* data, std::size_t size, bool nul);
     std::size_t PlainLine(t_place& place, const char* line, std::size_t left);
