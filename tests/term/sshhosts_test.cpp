@@ -12,13 +12,13 @@ const std::string kConfig = "Host web1 web2\n"
                             "Host *.internal db\n"
                             "  Port 2222\n"
                             "Match host db\n"
-                            "  User ignored\n"
+                            "  User dba\n"
                             "Host db\n"
                             "  HostName 10.0.0.5\n"
                             "Host *\n"
                             "  User fallback\n";
 const std::vector<std::string> kConfigLines = {"web1  ->  deploy@web1.example.com:",
-                                               "web2  ->  deploy@web2.example.com:", "db  ->  fallback@10.0.0.5:2222"};
+                                               "web2  ->  deploy@web2.example.com:", "db  ->  dba@10.0.0.5:2222"};
 
 class SshHosts : public Launcher {};
 

@@ -1,5 +1,5 @@
-// What the details and the list take from the client configuration at its
-// edges: one Match section, and the second pass of CanonicalizeHostname.
+// What the details and the list take from the client configuration at an
+// edge: the second pass of CanonicalizeHostname.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,17 +24,6 @@ std::map<std::string, std::string> Shown(const Config& hosts, int index)
 }
 
 } // namespace
-
-// Exactly one Match section is counted, in the singular.
-TEST(ClientDetails, OneMatchSectionIsCounted)
-{
-    TempDir dir;
-    const std::string config = dir.Write("config", "Host db\n  User pg\nMatch host db\n  Port 2200\n");
-    Config hosts;
-    hosts.AppendSshConfig(sshconfig::OnlyFile(config), config);
-    ASSERT_EQ(hosts.Count(), 1);
-    EXPECT_EQ(Shown(hosts, 0)["Match"], "1 section not read: what it sets for this host is not shown");
-}
 
 // The client's second pass matches the host name in lower case, but keeps
 // the host name of the first: a HostName that only the second pass would
