@@ -1,6 +1,7 @@
 #include "hostmenu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -14,14 +15,30 @@ namespace {
 constexpr std::chrono::milliseconds kGoToPause(1000);
 // No host has a longer number.
 constexpr std::size_t kGoToDigits = 5;
+// T opens up to this many panes at once; more only when asked.
+constexpr std::size_t kPanesWithoutAsking = 8;
 
 const t_frame_style kHostMenuFrame = {
     15, 2, 4, {{"q", "Exit"}, {"r", "Refresh"}, {"Return", "Select"}, {"h", "Help"}},
 };
 
+// While the find line is open, letters are typed: its own keys show.
+const std::vector<t_hint> kFindHints = {{"Esc", "Close"}, {"Return", "Select"}};
+
 const char kMark[] = " * ";
 const char kReady[] = "Ready";
 const char kRecentFirst[] = "Recent first";
+
+// Text cut to columns, ending in a sign that there is more: an ellipsis,
+// or where the locale has no such character, ">".
+std::string CutTo(std::string_view text, int columns)
+{
+    if (columns < 1 || text::FitColumns(text, columns) >= text.size())
+        return std::string(text);
+    std::string cut(text.substr(0, text::FitColumns(text, columns - 1)));
+    cut += MB_CUR_MAX > 1 ? "\u2026" : ">";
+    return cut;
+}
 
 // The find line on the row under the top border, or that row blank while
 // it is closed; the window's cursor is left where the next character goes.
@@ -43,7 +60,7 @@ void DrawFindLine(WINDOW* win, int width, const FindLine& find)
 HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions, const t_groups& groups)
     : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)), groups(groups),
       find(items, size, &groups), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileRows),
-      first(0), formatted(false), movedInFind(false),
+      first(0), formatted(false), movedInFind(false), currentGone(false),
       // The menu aligns the lines after the widest name it holds; it holds a
       // stretch of the list, so every name is as wide as the widest of all.
       nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
@@ -68,6 +85,7 @@ int HostMenu::ShowDialog()
 {
     ShowTitle();
     int result = Loop();
+    KeepPlace();
     CloseDialog();
     return result;
 }
@@ -97,7 +115,13 @@ int HostMenu::Loop()
             OpenFind(state.findText);
         else
             Show(Rows(), -1);
+        Restore();
     }
+    // A question cut short is asked again only about the host it was about.
+    const t_menu_state::Question asking = state.asking;
+    const int askedAbout = state.current;
+    state.asking = t_menu_state::Question::NONE;
+    bool asked = !menu || asking == t_menu_state::Question::NONE;
 
     if (!state.status.empty())
         status = state.status;
@@ -126,6 +150,13 @@ int HostMenu::Loop()
             }
             return RESULT_RESIZE;
         }
+        if (!asked) {
+            asked = true;
+            if (const t_outcome result = AskAgain(asking, askedAbout))
+                return Finish(*result);
+            draw = true;
+            continue;
+        }
         const keys::t_key key = frame.ReadKey();
         if (frame.SizeChanged())
             continue;
@@ -140,12 +171,35 @@ int HostMenu::Loop()
             continue;
         }
         const t_outcome result = find.IsOpen() ? FindKey(key) : MenuKey(key);
-        if (result) {
-            state.finding = false;
-            state.findText.clear();
-            return *result;
-        }
+        if (result)
+            return Finish(*result);
     }
+}
+
+// The find line closes with the menu, except under the details of a host
+// found, which close back into it.
+int HostMenu::Finish(int result)
+{
+    state.finding = find.IsOpen() && result == RESULT_DETAILS;
+    state.findText = state.finding ? find.Text() : std::string();
+    return result;
+}
+
+HostMenu::t_outcome HostMenu::AskAgain(t_menu_state::Question question, int host)
+{
+    switch (question) {
+    case t_menu_state::Question::DELETE:
+        if (host >= 0 && GetItem() == host)
+            return DeleteHost(host);
+        break;
+    case t_menu_state::Question::WINDOWS:
+        if (!state.marks.empty())
+            OpenMarked(GetItem());
+        break;
+    case t_menu_state::Question::NONE:
+        break;
+    }
+    return std::nullopt;
 }
 
 // The keys that move in the list, in both modes.
@@ -223,6 +277,10 @@ HostMenu::t_outcome HostMenu::HostKey(keys::Action action)
     case keys::Action::WINDOWS:
         OpenMarked(host);
         break;
+    case keys::Action::CLEAR_MARKS:
+        if (menu)
+            ClearMarks();
+        break;
     default:
         refresh();
         break;
@@ -258,15 +316,24 @@ HostMenu::t_outcome HostMenu::DeleteHost(int host)
 {
     if (!Editable(host))
         return std::nullopt;
-    if (Confirm("Delete host " + std::to_string(host) + "? y/n")) {
+    switch (Confirm("Delete host " + std::to_string(host) + "? y/n")) {
+    case Answer::YES: {
         const std::string why = actions.deleteHost ? actions.deleteHost(host) : "Not deleted";
         if (why.empty()) {
             state.status = "Deleted";
+            currentGone = true;
             return RESULT_REFRESH;
         }
         status = why;
-    } else if (!frame.Leaving()) {
+        break;
+    }
+    case Answer::NO:
         status = "Not deleted";
+        break;
+    case Answer::LATER:
+        if (!frame.Leaving())
+            state.asking = t_menu_state::Question::DELETE;
+        break;
     }
     return std::nullopt;
 }
@@ -276,8 +343,10 @@ void HostMenu::Sort()
     if (!actions.recent) {
         status = "No history (--no-history)";
     } else if (menu) {
+        // The host current stays current in the other order.
+        const t_spot spot = CurrentSpot();
         state.recentFirst = !state.recentFirst;
-        Show(Rows(), -1);
+        ShowSpot(Rows(), spot);
         status = state.recentFirst ? kRecentFirst : "File order";
     }
 }
@@ -290,8 +359,36 @@ void HostMenu::OpenWindow(int host)
 
 void HostMenu::OpenMarked(int host)
 {
-    if (host >= 0 || !state.marks.empty())
-        OpenWindows(state.marks.empty() ? std::vector<int>{host} : state.marks, true);
+    if (host < 0 && state.marks.empty())
+        return;
+    const std::vector<int> hosts = state.marks.empty() ? std::vector<int>{host} : state.marks;
+    // So many panes are hard to read and all take what is typed: ask first.
+    if (hosts.size() > kPanesWithoutAsking) {
+        switch (Confirm("Open " + std::to_string(hosts.size()) + " panes? y/n")) {
+        case Answer::YES:
+            break;
+        case Answer::NO:
+            status = "Not opened";
+            return;
+        case Answer::LATER:
+            if (!frame.Leaving())
+                state.asking = t_menu_state::Question::WINDOWS;
+            return;
+        }
+    }
+    OpenWindows(hosts, true);
+}
+
+void HostMenu::ClearMarks()
+{
+    if (state.marks.empty()) {
+        status = "No marks";
+        return;
+    }
+    const std::size_t count = state.marks.size();
+    state.marks.clear();
+    Place(Top(), Current(), false, Names::CHANGED);
+    status = "Unmarked " + std::to_string(count) + (count == 1 ? " host" : " hosts");
 }
 
 HostMenu::t_outcome HostMenu::FindKey(keys::t_key key)
@@ -422,29 +519,119 @@ void HostMenu::Land(int direction)
 }
 
 // The files' order made again after a fold, with the row current that now
-// stands where current stood: a host, or its group's heading.
-void HostMenu::Refold(std::optional<t_row> current)
+// stands where current stood: a host, or the heading of its run; an open
+// group's heading gives way to its first host.
+void HostMenu::Refold(const t_spot& current)
 {
     MakeFileRows();
-    std::optional<t_row> row = current;
-    if (row && !row->IsHeading() && Folded(GroupOf(*row)))
-        row = t_row::Heading(GroupOf(*row));
-    if (row && row->IsHeading() && !Folded(row->Group())) {
-        // An open group: its first host.
-        const std::uint16_t group = row->Group();
-        const auto it = std::find_if(fileOrder.begin(), fileOrder.end(), [&](int host) {
-            return groups.of[static_cast<std::size_t>(host)] == group;
-        });
-        row.reset();
-        if (it != fileOrder.end())
-            row = t_row::Host(*it);
-    }
-    const auto it = row ? std::find(fileRows.begin(), fileRows.end(), *row) : fileRows.end();
-    const std::size_t at = it == fileRows.end() ? 0 : static_cast<std::size_t>(it - fileRows.begin());
     list = &fileRows;
+    std::size_t at = Locate(current);
+    if (at < list->size() && (*list)[at].IsHeading() && !Folded((*list)[at].Group()) && at + 1 < list->size())
+        ++at;
+    if (at >= list->size())
+        at = 0;
     const std::size_t top = Top();
     Place(at >= top && at < top + Page() ? top : (at >= Page() ? at - Page() + 1 : 0), at, false, Names::CHANGED);
     Land(1);
+}
+
+HostMenu::t_spot HostMenu::CurrentSpot() const
+{
+    const t_row* row = CurrentRow();
+    if (!row)
+        return t_spot{t_row::Host(-1), 0};
+    return t_spot{*row, row->IsHeading() ? menurows::RunAt(*list, Current()) : 0};
+}
+
+std::size_t HostMenu::Locate(const t_spot& spot) const
+{
+    if (spot.row.IsHeading())
+        return menurows::HeadingAt(*list, spot.row.Group(), spot.run);
+    const auto it = std::find(list->begin(), list->end(), spot.row);
+    if (it != list->end())
+        return static_cast<std::size_t>(it - list->begin());
+    const int host = spot.row.index;
+    if (list == &fileRows && host >= 0 && host < size && Folded(GroupOf(spot.row))) {
+        const std::uint16_t group = GroupOf(spot.row);
+        return menurows::HeadingAt(fileRows, group, menurows::RunOf(fileOrder, groups, host));
+    }
+    return list->size();
+}
+
+void HostMenu::Stand(std::size_t at, std::size_t pageRow)
+{
+    const std::size_t page = Page();
+    const std::size_t total = list->size();
+    std::size_t top = at - std::min({pageRow, at, page - 1});
+    // No blank rows below the list's end while it could fill the page.
+    const std::size_t most = total > page ? total - page : 0;
+    if (top > most)
+        top = most;
+    Place(top, at);
+}
+
+// Lists rows with spot current where it is listed, on the same row of the
+// page; else as Show does.
+void HostMenu::ShowSpot(const std::vector<t_row>& rows, const t_spot& spot)
+{
+    const std::size_t pageRow = CurrentRow() ? Current() - Top() : 0;
+    list = &rows;
+    const std::size_t at = Locate(spot);
+    if (at >= list->size()) {
+        Show(rows, -1);
+        return;
+    }
+    Stand(at, pageRow);
+    Land(1);
+}
+
+// The place the last menu left: its host where it is listed now, else the
+// row nearest to where it stood.
+void HostMenu::Restore()
+{
+    if (!menu || list->empty())
+        return;
+    std::size_t at = list->size();
+    if (state.current >= 0 && state.current < size) {
+        at = Locate(t_spot{t_row::Host(state.current), 0});
+    } else if (!state.currentGroup.empty()) {
+        const auto it = std::find(groups.names.begin() + (groups.names.empty() ? 0 : 1), groups.names.end(),
+                                  state.currentGroup);
+        if (it != groups.names.end())
+            at = Locate(t_spot{t_row::Heading(static_cast<std::uint16_t>(it - groups.names.begin())),
+                               state.currentRun});
+    }
+    if (at >= list->size()) {
+        if (state.position == t_menu_state::NOWHERE)
+            return;
+        at = std::min(state.position, list->size() - 1);
+    }
+    Stand(at, state.pageRow);
+    Land(1);
+}
+
+// What Restore takes up in the next menu. A terminal too small for a menu
+// has none to keep: the place stays what it was.
+void HostMenu::KeepPlace()
+{
+    if (!menu)
+        return;
+    state.current = -1;
+    state.currentGroup.clear();
+    state.currentRun = 0;
+    state.position = t_menu_state::NOWHERE;
+    state.pageRow = 0;
+    const t_row* row = CurrentRow();
+    if (!row)
+        return;
+    if (row->IsHeading()) {
+        state.currentGroup = groups.names[row->Group()];
+        state.currentRun = menurows::RunAt(*list, Current());
+    } else if (!currentGone) {
+        state.current = row->index;
+    }
+    state.position = Current();
+    state.pageRow = Current() - Top();
 }
 
 bool HostMenu::IsGroupKey(keys::Action action, const t_row* row)
@@ -503,7 +690,7 @@ void HostMenu::Fold(std::uint16_t group)
 {
     if (group == 0 || Folded(group))
         return;
-    const t_row current = *CurrentRow();
+    const t_spot current = CurrentSpot();
     state.folded.insert(groups.names[group]);
     Refold(current);
 }
@@ -512,14 +699,14 @@ void HostMenu::Unfold(const t_row& row)
 {
     if (!row.IsHeading() || !Folded(row.Group()))
         return;
-    const t_row current = row;
+    const t_spot current = CurrentSpot();
     state.folded.erase(groups.names[row.Group()]);
     Refold(current);
 }
 
 void HostMenu::FoldAll(bool fold)
 {
-    const t_row current = *CurrentRow();
+    const t_spot current = CurrentSpot();
     for (std::size_t g = 1; g < groups.names.size(); ++g) {
         if (fold)
             state.folded.insert(groups.names[g]);
@@ -561,18 +748,34 @@ void HostMenu::ToGroup(bool next)
     Place(target >= top && target < top + Page() ? top : heading, target);
 }
 
+// Marks every host of the group, wherever it stands in the files; on a
+// group marked in full, unmarks them all.
 void HostMenu::MarkGroup(std::uint16_t group)
 {
     if (group == 0)
         return;
+    std::vector<int> members;
     for (int host = 0; host < size; ++host) {
-        if (groups.of[static_cast<std::size_t>(host)] == group &&
-            std::find(state.marks.begin(), state.marks.end(), host) == state.marks.end())
-            state.marks.push_back(host);
+        if (groups.of[static_cast<std::size_t>(host)] == group)
+            members.push_back(host);
     }
-    const std::size_t count = groupSizes[group];
+    const auto marked = [this](int host) {
+        return std::find(state.marks.begin(), state.marks.end(), host) != state.marks.end();
+    };
+    const bool all = std::all_of(members.begin(), members.end(), marked);
+    if (all) {
+        state.marks.erase(std::remove_if(state.marks.begin(), state.marks.end(),
+                                         [&](int host) { return groups.of[static_cast<std::size_t>(host)] == group; }),
+                          state.marks.end());
+    } else {
+        for (const int host : members) {
+            if (!marked(host))
+                state.marks.push_back(host);
+        }
+    }
+    const std::size_t count = members.size();
     Place(Top(), Current(), false, Names::CHANGED);
-    status = "Marked " + std::to_string(count) + (count == 1 ? " host of " : " hosts of ") +
+    status = (all ? "Unmarked " : "Marked ") + std::to_string(count) + (count == 1 ? " host of " : " hosts of ") +
              text::Visible(groups.names[group]);
 }
 
@@ -600,8 +803,7 @@ void HostMenu::DrawHeadings()
         const std::size_t at = top + static_cast<std::size_t>(r);
         if (!(*list)[at].IsHeading() || columns < 1)
             continue;
-        std::string heading = HeadingText((*list)[at].Group());
-        heading.resize(text::FitColumns(heading, columns));
+        const std::string heading = CutTo(HeadingText((*list)[at].Group()), columns);
         const attr_t attrs = A_BOLD | (at == current ? A_REVERSE : A_NORMAL);
         wattron(sub, attrs);
         mvwaddstr(sub, r, static_cast<int>(sizeof kMark - 1), heading.c_str());
@@ -690,7 +892,7 @@ void HostMenu::GoTo(int digit)
     // A host of a folded group is there all the same: its group opens.
     if (menu && !find.IsOpen() && host < size && list == &fileRows && Folded(GroupOf(t_row::Host(host)))) {
         state.folded.erase(groups.names[GroupOf(t_row::Host(host))]);
-        Refold(t_row::Host(host));
+        Refold(t_spot{t_row::Host(host), 0});
     }
     const bool listed = menu && std::find(list->begin(), list->end(), t_row::Host(host)) != list->end();
     if (listed)
@@ -727,18 +929,20 @@ bool HostMenu::Editable(int host)
     return false;
 }
 
-bool HostMenu::Confirm(const std::string& question)
+// A question in the status label, answered by the next key. A resize
+// leaves it unanswered: the menu at the new size asks it again.
+HostMenu::Answer HostMenu::Confirm(const std::string& question)
 {
     frame.ShowLastStatus(question.c_str());
     for (;;) {
         if (frame.Leaving() || frame.SizeChanged())
-            return false;
+            return Answer::LATER;
         const keys::t_key key = frame.ReadKey();
         if (key.kind == keys::t_key::NONE || frame.SizeChanged())
             continue;
         const keys::Action action = keys::Lookup(keys::Dialog::CONFIRM, key);
         if (action != keys::Action::REDRAW)
-            return action == keys::Action::YES;
+            return action == keys::Action::YES ? Answer::YES : Answer::NO;
         // A repaint is no answer: the question stays.
         frame.Redraw();
         frame.ShowLastStatus(question.c_str());
@@ -875,6 +1079,7 @@ void HostMenu::SetStatuslabel(const char* msg)
 
 void HostMenu::ShowMenu(const std::string& label)
 {
+    frame.UseHints(find.IsOpen() ? kFindHints : kHostMenuFrame.hints);
     frame.DrawBorder();
     ShowHintLabel();
     if (find.IsOpen()) {
@@ -925,7 +1130,7 @@ HostMenu::t_entry HostMenu::Entry(const t_row& row)
     const std::string_view whole(line);
     // A character takes no more columns than it has bytes.
     if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {
-        entry.cut.reset(ToCharArray(std::string(whole.substr(0, text::FitColumns(whole, room)))));
+        entry.cut.reset(ToCharArray(CutTo(whole, room)));
         line = entry.cut.get();
     }
     entry.item.reset(new_item(entry.name.get(), line));

@@ -36,8 +36,18 @@ private:
     // What a key comes to: the result the menu leaves with, or nothing
     // when it goes on.
     using t_outcome = std::optional<int>;
+    // A row, told from its group's other headings by the run it stands over.
+    struct t_spot {
+        t_row row;
+        std::size_t run = 0;
+    };
+    // What a question comes to; LATER when a resize or the program's end cut
+    // it short.
+    enum class Answer { YES, NO, LATER };
 
     int Loop();
+    int Finish(int result);
+    t_outcome AskAgain(t_menu_state::Question question, int host);
     t_outcome MenuKey(keys::t_key key);
     t_outcome HostKey(keys::Action action);
     t_outcome FindKey(keys::t_key key);
@@ -61,6 +71,7 @@ private:
     void Sort();
     void OpenWindow(int host);
     void OpenMarked(int host);
+    void ClearMarks();
 
     // The keys of groups, and Enter on a folded heading, with their steps.
     static bool IsGroupKey(keys::Action action, const t_row* row);
@@ -81,7 +92,17 @@ private:
     bool Folded(std::uint16_t group) const;
     bool Selectable(const t_row& row) const;
     void Land(int direction);
-    void Refold(std::optional<t_row> current);
+    void Refold(const t_spot& current);
+    t_spot CurrentSpot() const;
+    // Where spot stands in the list: a host of a folded group under its
+    // heading; list->size() when it is not there.
+    std::size_t Locate(const t_spot& spot) const;
+    // The row at list position at current, on row pageRow of the page
+    // where the list allows.
+    void Stand(std::size_t at, std::size_t pageRow);
+    void ShowSpot(const std::vector<t_row>& rows, const t_spot& spot);
+    void Restore();
+    void KeepPlace();
     void DrawHeadings();
     std::string HeadingText(std::uint16_t group) const;
     void OpenFind(const std::string& text);
@@ -93,7 +114,7 @@ private:
     bool GoToEnded() const;
     void Reveal(int host);
     bool Editable(int host);
-    bool Confirm(const std::string& question);
+    Answer Confirm(const std::string& question);
     void OpenWindows(std::vector<int> hosts, bool clearMarks);
     std::string Name(int host) const;
     std::size_t Page() const;
@@ -133,6 +154,7 @@ private:
     std::size_t first;            // where the stretch starts in list
     bool formatted;               // the menu's page is set
     bool movedInFind;             // the last key of the find line moved among the hosts found
+    bool currentGone;             // the current host was deleted: the next menu takes its place
     std::size_t nameWidth;        // of the widest number, its colon and a column for the mark
     std::vector<t_entry> stretch;                   // the hosts the menu holds, in list order
     std::vector<ITEM*> menu_items;                  // the stretch for the menu, null-terminated

@@ -176,7 +176,7 @@ TEST_P(Saving, AppendsTheHostAndTheMenuListsIt)
     Send(t, c.keys);
     t.Enter();
     userLines_.push_back(c.shown);
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     std::string want = c.before.value_or("");
     if (!want.empty() && want.back() != '\n')
         want += '\n';
@@ -320,7 +320,7 @@ TEST_F(AddHost, RefusedThenCorrected)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw", "7000"}, 2}), "the port put right"));
     t.Enter();
     userLines_.push_back("web  ->  @gw:7000");
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;7000;;\n");
     ExpectQuits(t);
 }
@@ -344,7 +344,7 @@ TEST_F(AddHost, OptionsBetweenAndAfterThePaths)
     Send(t, {"web", kTab, "gw"});
     t.Enter();
     userLines_.push_back("web  ->  @gw:");
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the menu with the new host"));
     EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;;;\n");
     ExpectQuits(t);
     for (const char* name : {"--recent", "--no-history"})
@@ -400,7 +400,7 @@ TEST_P(FormResized, KeepsTheTextAndTheField)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw.example", "2022", "ops"}, 2}), "the port typed on"));
     t.Enter();
     userLines_ = {"web  ->  ops@gw.example:2022"};
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), "web;gw.example;2022;ops\n");
     ExpectQuits(t);
 }

@@ -96,7 +96,7 @@ TEST_F(CLocale, FindLineKeepsTheKeysAfterOtherBytes)
     ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {1}, "loc"}), "loc found in one host"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines})(term); },
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines, 1})(term); },
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "nas.local", "-p", "22"}));
     ExpectQuits(t);
@@ -113,7 +113,7 @@ TEST_F(CLocale, FormKeepsTheKeysAfterOtherBytes)
     t.Enter();
     std::vector<std::string> lines = kTwoHostLines;
     lines.push_back(MenuLine("Bro", "gw", "", ""));
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2, 0, "Saved"}), "the host menu with the new host current"));
     EXPECT_EQ(ReadFile(userHosts_), "Bro;gw;;;\n");
     ExpectQuits(t);
 }
@@ -219,7 +219,7 @@ TEST_P(ControlCharacters, ShowAsStandInsAndReachTheClientUnchanged)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the second host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 1})(term); },
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], c.argv);
     ExpectQuits(t);
@@ -324,11 +324,13 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
         },
         "the file and the word named, and the prompt"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host menu after the refusal"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the host menu after the refusal, the host still current"));
     EXPECT_TRUE(ssh_.Runs().empty());
 
     // The file is read again for the menu after this connection.
     ASSERT_EQ(chmod(path.c_str(), mode_t(c.closedMode)), 0);
+    t.Key(VTERM_KEY_UP);
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "the plain host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
         [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
@@ -339,8 +341,8 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the host with the option current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 2 && Shows({lines})(term); },
-        "the host with the option connected"));
+        [&](const Terminal& term) { return ssh_.Runs().size() == 2 && Shows({lines, 1})(term); },
+        "the host with the option connected, and still current"));
     EXPECT_EQ(ssh_.Runs()[1], c.argv);
     ExpectQuits(t);
 }
@@ -397,7 +399,8 @@ TEST_F(Launcher, SavedIntoAFullList)
     // Each pass says what the list leaves out.
     Write(userHosts_, "extra;extra.example;;;\nmore;more.example;;;\n");
     t.Type("r");
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "List full: 2 hosts left out"}), "the menu, saying what is left out"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, n - 1, n - 17, "List full: 2 hosts left out"}),
+                          "the menu on the same host, saying what is left out"));
     ExpectQuits(t);
 }
 
@@ -427,7 +430,7 @@ TEST_P(FormKeysThatAreNoText, LeaveTheFieldAsItWas)
     t.Enter();
     std::vector<std::string> lines = kTwoHostLines;
     lines.push_back(MenuLine("web-server-one", "gw", "", ""));
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2, 0, "Saved"}), "the host menu with the new host current"));
     EXPECT_EQ(ReadFile(userHosts_), "web-server-one;gw;;;\n");
     ExpectQuits(t);
 }

@@ -68,7 +68,7 @@ TEST_F(Launcher, LayoutAt80x24)
 
 // A line wider than the window shows up to the window's inner edge, the
 // current one as much as the others, and a wide character that would
-// cross that edge not at all.
+// cross that edge not at all; a line cut ends in an ellipsis.
 TEST_F(Launcher, LongLinesEndAtTheWindowsEdge)
 {
     const std::string name(40, 'n');
@@ -79,13 +79,13 @@ TEST_F(Launcher, LongLinesEndAtTheWindowsEdge)
     ASSERT_TRUE(t.WaitFor([](const Terminal& s) { return s.Text(22, 63, 9) == "| Ready |"; }, "the menu"));
     // Menu lines start at column 12; the subwindow's last column is 66.
     const std::string first = name + "  ->  u@" + std::string(30, 'h') + ":22";
-    EXPECT_EQ(t.Text(4, 12, 55), first.substr(0, 55));
+    EXPECT_EQ(t.Text(4, 12, 55), first.substr(0, 54) + "…");
     EXPECT_EQ(t.Text(4, 67, 8), std::string(8, ' '));
     EXPECT_TRUE(t.At(4, 66).reverse) << "the current line is marked to the edge";
     // The wide character takes the last two columns: it fits.
     EXPECT_EQ(t.Text(5, 12, 55), name + "  ->  u@hhhh:" + wide);
-    // One column on, it would reach past the edge: it is left out.
-    EXPECT_EQ(t.Text(6, 12, 55), name + "  ->  u@hhhhh: ");
+    // One column on, it would reach past the edge: the line is cut before it.
+    EXPECT_EQ(t.Text(6, 12, 55), name + "  ->  u@hhhhh:…");
     ExpectQuits(t);
 }
 
@@ -133,13 +133,14 @@ TEST_F(Launcher, EveryEnterConnects)
         [](Terminal& term) { term.Key(VTERM_KEY_KP_ENTER); },
         [](Terminal& term) { term.Type("\n"); },
     };
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
     for (size_t i = 0; i < enters.size(); ++i) {
-        ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
-        t.Key(VTERM_KEY_DOWN, int(i));
+        // The host connected stays current: the next one is a step down.
+        t.Key(VTERM_KEY_DOWN, i > 0 ? 1 : 0);
         ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), int(i)}), "host " + std::to_string(i) + " current"));
         enters[i](t);
-        ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == i + 1 && Shows({NumberedLines(3)})(term); },
-                              "the menu back after the client"));
+        ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == i + 1 && Shows({NumberedLines(3), int(i)})(term); },
+                              "the menu back after the client, the host still current"));
         EXPECT_EQ(ssh_.Runs()[i][1], "10.0.0." + std::to_string(i));
     }
     ExpectQuits(t);
@@ -167,9 +168,9 @@ TEST_P(HostLine, ShownAndConnected)
     t.Key(VTERM_KEY_DOWN, c.choose);
     ASSERT_TRUE(t.WaitFor(Shows({c.lines, c.choose}), "the chosen host current"));
     t.Enter();
-    // The client ends at once; a fresh menu follows, on the first host again.
+    // The client ends at once; a fresh menu follows, on the same host.
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({c.lines})(term); },
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({c.lines, c.choose})(term); },
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], c.argv);
     ExpectQuits(t);
@@ -241,7 +242,7 @@ TEST_F(Launcher, ConnectionHandsOverTheTerminalThenShowsAFreshMenu)
     t.Enter();
     auto lines = NumberedLines(4);
     lines.push_back("mine  ->  me@mine.example:22");
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "a fresh menu on the first host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2}), "a fresh menu, the host connected still current"));
     ExpectQuits(t);
 }
 
@@ -258,11 +259,11 @@ TEST_F(Launcher, RefreshRereadsBothFiles)
     Write(userHosts_, Numbered(2, "mine"));
     t.Key(VTERM_KEY_DOWN);
     t.Type("r");
-    // The user's hosts come after the shared ones; the new pass starts on the first.
+    // The user's hosts come after the shared ones; the host current stays so.
     lines = NumberedLines(3);
     for (const auto& l : NumberedLines(2, "mine"))
         lines.push_back(l);
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "the menu with the new hosts"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the menu with the new hosts"));
     ExpectQuits(t);
 }
 
@@ -402,13 +403,13 @@ TEST_P(Resized, RebuildsTheWindow)
     ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the second host current"));
 
     t.Resize(GetParam().rows, GetParam().cols);
-    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu at the new size"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(NumberedLines(3), 1), "the menu at the new size, the host still current"));
     // One window only: nothing of the old frame stays.
     EXPECT_EQ(Count(t, "┌"), 1) << t.Report();
     EXPECT_EQ(Count(t, "┘"), 1) << t.Report();
 
     t.Resize(24, 80);
-    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu at 80x24 again"));
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the menu at 80x24 again"));
     ExpectQuits(t);
 }
 
@@ -466,8 +467,10 @@ TEST_P(Scrolling, MovesTheSelectionAndThePage)
     // Enter picks the host that the screen shows as current.
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({NumberedLines(40)})(term); },
-        "the menu back after the client"));
+        [&](const Terminal& term) {
+            return ssh_.Runs().size() == 1 && Shows({NumberedLines(40), GetParam().current, GetParam().top})(term);
+        },
+        "the menu back after the client, on the same page and host"));
     const std::string n = std::to_string(GetParam().current);
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "10.0.0." + n, "-p", "22", "-l", "u" + n}));
     ExpectQuits(t);
@@ -555,8 +558,8 @@ TEST_F(Launcher, LongListMovesLikeAShortOne)
                                   std::to_string(current) + " current"));
     }
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-                          "the menu back after the client"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, current, top})(term); },
+                          "the menu back after the client, on the same page and host"));
     EXPECT_EQ(ssh_.Runs()[0][1], "10.0.0." + std::to_string(current));
     ExpectQuits(t);
 }
@@ -757,8 +760,8 @@ TEST_F(Launcher, DigitsGoToTheHostWithThatNumber)
     t.Type("25");
     ASSERT_TRUE(t.WaitFor(Shows({lines, 25, 9, "Go to 25"}), "host 25 current"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-                          "host 25 connected, and the menu back"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 25, 9})(term); },
+                          "host 25 connected, and the menu back on it"));
     EXPECT_EQ(ssh_.Runs()[0], Ssh(25));
 
     // On the page shown, the page stays.
@@ -874,8 +877,8 @@ TEST_P(NarrowPane, ShowsTheListAndTheBarThatFits)
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the second host current"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({NumberedLines(3)})(term); },
-                          "the second host connected"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && ShowsCurrent(NumberedLines(3), 1)(term); },
+                          "the second host connected, and still current"));
     EXPECT_EQ(ssh_.Runs()[0], Ssh(1));
     ExpectQuits(t);
 }
@@ -933,6 +936,8 @@ TEST_F(Launcher, MarksStayOnTheirHosts)
     ASSERT_TRUE(t.WaitForText("| Help |"));
     t.Type("q");
     ASSERT_TRUE(t.WaitFor(marked({"c"}), "c marked after the help"));
+    // c is still current; a is the second host now.
+    t.Key(VTERM_KEY_HOME);
     t.Key(VTERM_KEY_DOWN);
     t.Type(" ");
     ASSERT_TRUE(t.WaitFor(marked({"a", "c"}), "a marked too"));
