@@ -262,7 +262,10 @@ HostMenu::t_outcome HostMenu::HostKey(keys::Action action)
     case keys::Action::DELETE_HOST:
         return DeleteHost(host);
     case keys::Action::DETAILS:
-        return Choose(host, "Details...", RESULT_DETAILS);
+        if (host < 0 && !actions.skipped)
+            break;
+        state.chosen = host;
+        return Leave("Details...", RESULT_DETAILS);
     case keys::Action::SFTP:
         return Choose(host, "File transfer...", RESULT_SFTP);
     case keys::Action::COPY_ID:

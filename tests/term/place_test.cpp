@@ -104,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                 }, "Ready", 0},
         WayBack{"Connection", [](Terminal& t) { t.Enter(); }, "Ready", 1},
         WayBack{"FileTransfer", [](Terminal& t) { t.Type("f"); }, "Ready", 1},
-        WayBack{"KeyInstall", [](Terminal& t) { t.Type("K"); }, "Ready", 1}),
+        WayBack{"KeyInstall", [](Terminal& t) {
+                    t.Type("K");
+                    ASSERT_TRUE(t.WaitForText("Press Enter to return to the menu."));
+                    t.Enter();
+                }, "Ready", 1}),
     [](const auto& info) { return info.param.name; });
 
 // The host that was current is gone: the row where it stood is current, or
