@@ -33,7 +33,7 @@ TEST_P(HiddenWords, TheSignAndTheWordsShow)
         "the option named in the details"))
         << t.Report();
     t.Type("q");
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu again"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the menu again, the host still current"));
     EXPECT_TRUE(ssh_.Runs().empty());
     ExpectQuits(t);
 }

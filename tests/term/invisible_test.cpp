@@ -27,8 +27,8 @@ TEST_P(InvisibleCharacters, ShowAsStandInsAndReachTheClientUnchanged)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the second host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-        "the menu back after the client"));
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 1})(term); },
+        "the menu back after the client, the host still current"));
     EXPECT_EQ(ssh_.Runs()[0], c.argv);
     ExpectQuits(t);
 }
