@@ -227,23 +227,13 @@ void Lister::Group(const char* name, std::size_t n)
 
 void Lister::Setting(const t_place& place, Key key, const char* rest, std::size_t n, Words& words)
 {
-    Field field;
-    switch (key) {
-    case Key::HOSTNAME:
-        field = HOSTNAME_FIELD;
-        break;
-    case Key::USER:
-        field = USER_FIELD;
-        break;
-    case Key::PORT:
-        field = PORT_FIELD;
-        break;
-    case Key::CANONICALIZE:
-        field = CANONICALIZE_FIELD;
-        break;
-    default:
+    const Field field = key == Key::HOSTNAME       ? HOSTNAME_FIELD
+                        : key == Key::USER         ? USER_FIELD
+                        : key == Key::PORT         ? PORT_FIELD
+                        : key == Key::CANONICALIZE ? CANONICALIZE_FIELD
+                                                   : FIELDS;
+    if (field == FIELDS)
         return;
-    }
     if (sections[place.current].value[field] != UNSET)
         return;
     std::string_view value;

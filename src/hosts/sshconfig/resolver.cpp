@@ -145,6 +145,17 @@ void Resolver::AddForward(std::vector<t_forward>& to, const std::string& value, 
         to.push_back(forward);
 }
 
+namespace {
+
+// The client keeps the first value it reads of most keywords.
+void First(std::string& value, std::string_view given)
+{
+    if (value.empty())
+        value = given;
+}
+
+} // namespace
+
 void Resolver::Setting(const t_place& place, Key key, const char* rest, std::size_t n, Words& split)
 {
     if (place.current == UNDECIDED) {
@@ -169,16 +180,13 @@ void Resolver::Setting(const t_place& place, Key key, const char* rest, std::siz
         }
         break;
     case Key::USER:
-        if (out.user.empty())
-            out.user = first;
+        First(out.user, first);
         break;
     case Key::PORT:
-        if (out.port.empty())
-            out.port = first;
+        First(out.port, first);
         break;
     case Key::CANONICALIZE:
-        if (state.canonicalize.empty())
-            state.canonicalize = first;
+        First(state.canonicalize, first);
         break;
     case Key::PROXYJUMP: {
         // The first of the two wins; a jump host stands in for a command,
@@ -233,24 +241,19 @@ void Resolver::Setting(const t_place& place, Key key, const char* rest, std::siz
         AddForward(state.dynamic, std::string(first), true, false);
         break;
     case Key::CLEARFORWARDINGS:
-        if (state.clear.empty())
-            state.clear = first;
+        First(state.clear, first);
         break;
     case Key::HOSTKEYALIAS:
-        if (state.keyAlias.empty())
-            state.keyAlias = first;
+        First(state.keyAlias, first);
         break;
     case Key::CONTROLMASTER:
-        if (out.controlMaster.empty())
-            out.controlMaster = first;
+        First(out.controlMaster, first);
         break;
     case Key::CONTROLPATH:
-        if (out.controlPath.empty())
-            out.controlPath = first;
+        First(out.controlPath, first);
         break;
     case Key::CONTROLPERSIST:
-        if (out.controlPersist.empty())
-            out.controlPersist = first;
+        First(out.controlPersist, first);
         break;
     default:
         break;
