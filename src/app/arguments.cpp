@@ -20,6 +20,7 @@ const char* const USAGE =
     "  --no-history        neither read nor write the history of connections\n"
     "  --list              print the hosts the menu would show, one a line, and exit:\n"
     "                      number, name, user, host, port and FILE:LINE, tab-separated\n"
+    "  --all               with --list, also the hosts that \"#@ hidden\" hides\n"
     "  --filter WORDS      only the hosts whose line holds every word of WORDS, as the\n"
     "                      find line keeps them; without --list, open the menu with\n"
     "                      the find line holding WORDS\n"
@@ -42,6 +43,7 @@ const std::vector<t_option>& Options()
         {"--list", O::LIST, O::NONE},
         {"--filter", O::FILTER, O::REQUIRED},
         {"--no-title", O::NO_TITLE, O::NONE},
+        {"--all", O::ALL, O::NONE},
     };
     return options;
 }
@@ -117,6 +119,9 @@ t_arguments Parse(int argc, const char* const* argv)
             break;
         case t_option::NO_TITLE:
             a.title = false;
+            break;
+        case t_option::ALL:
+            a.all = true;
             break;
         case t_option::FILTER:
             // The words are one argument, whatever it begins with, as

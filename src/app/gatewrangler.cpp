@@ -286,6 +286,7 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
     actions.openWindows = [this, &hosts](const std::vector<int>& chosen, std::string& status) {
         return OpenWindows(hosts, chosen, status);
     };
+    actions.annotated = listing::AnnotatedOf(hosts);
     return actions;
 }
 

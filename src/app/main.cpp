@@ -97,7 +97,7 @@ int ListHosts(const Gatewrangler& app, const t_arguments& args)
     if (hosts.LeftOut() > 0)
         std::fprintf(stderr, "gatewrangler: List full: %zu %s left out\n", hosts.LeftOut(),
                      hosts.LeftOut() == 1 ? "host" : "hosts");
-    const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), args.filter);
+    const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), args.filter, args.all);
     std::string out;
     for (const int index : shown)
         out += listing::Line(hosts, index);

@@ -21,6 +21,8 @@ const t_frame_style kHostMenuFrame = {
 
 const char kMark[] = " * ";
 const char kReady[] = "Ready";
+// Before the line of a hidden host that H lists.
+const char kHiddenSign[] = "(hidden) ";
 const char kRecentFirst[] = "Recent first";
 
 // The find line on the row under the top border, or that row blank while
@@ -48,14 +50,8 @@ HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions 
       // stretch of the list, so every name is as wide as the widest of all.
       nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
 {
-    std::iota(fileOrder.begin(), fileOrder.end(), 0);
-    if (groups.Any()) {
-        groupSizes.assign(groups.names.size(), 0);
-        for (const std::uint16_t group : groups.of)
-            ++groupSizes[group];
-        // A group folded once that is gone stays folded should it come back.
-        MakeRows(fileOrder, true, fileRows);
-    }
+    find.SetNotes(&this->actions.annotated.notes);
+    MakeFileOrder();
     Initialize();
 }
 
@@ -242,6 +238,9 @@ int HostMenu::MenuKey(keys::t_key key)
         if (host >= 0)
             Mark(host);
         break;
+    case keys::Action::SHOW_HIDDEN:
+        ToggleHidden(host);
+        break;
     case keys::Action::WINDOW:
         if (host >= 0)
             OpenWindows({host}, false);
@@ -310,9 +309,48 @@ const std::vector<int>& HostMenu::Order()
         return fileOrder;
     if (!recentMade) {
         recentOrder = actions.recent ? actions.recent() : fileOrder;
+        if (!state.showHidden && actions.annotated.hiddenCount > 0)
+            recentOrder.erase(std::remove_if(recentOrder.begin(), recentOrder.end(),
+                                             [this](int host) { return actions.annotated.Hidden(host); }),
+                              recentOrder.end());
         recentMade = true;
     }
     return recentOrder;
+}
+
+// The hosts in the files' order, the hidden ones only while H shows them;
+// a hidden host keeps its number all the same.
+void HostMenu::MakeFileOrder()
+{
+    fileOrder.clear();
+    for (int host = 0; host < size; ++host)
+        if (state.showHidden || !actions.annotated.Hidden(host))
+            fileOrder.push_back(host);
+    if (groups.Any()) {
+        groupSizes.assign(groups.names.size(), 0);
+        for (const int host : fileOrder)
+            ++groupSizes[groups.of[static_cast<std::size_t>(host)]];
+        // A group folded once that is gone stays folded should it come back.
+        MakeRows(fileOrder, true, fileRows);
+    }
+}
+
+// H: the hidden hosts listed, or no longer; the current host stays current
+// where it is still listed.
+void HostMenu::ToggleHidden(int current)
+{
+    const std::size_t hidden = actions.annotated.hiddenCount;
+    if (hidden == 0) {
+        status = "No hidden hosts";
+        return;
+    }
+    state.showHidden = !state.showHidden;
+    MakeFileOrder();
+    recentMade = false;
+    if (menu)
+        Show(Rows(), current);
+    status = (state.showHidden ? "Showing " : "Hiding ") + std::to_string(hidden) +
+             (hidden == 1 ? " hidden host" : " hidden hosts");
 }
 
 // What is listed when nothing is being found: the files' order with the
@@ -492,7 +530,7 @@ int HostMenu::GroupKey(keys::Action action, int row)
     case keys::Action::MARK_GROUP: {
         if (group == 0)
             break;
-        for (int host = 0; host < size; ++host) {
+        for (const int host : fileOrder) {
             if (groups.of[static_cast<std::size_t>(host)] == group &&
                 std::find(state.marks.begin(), state.marks.end(), host) == state.marks.end())
                 state.marks.push_back(host);
@@ -544,7 +582,11 @@ void HostMenu::DrawHeadings()
 
 std::string HostMenu::Label() const
 {
-    return state.recentFirst ? kRecentFirst : kReady;
+    std::string label = state.recentFirst ? kRecentFirst : kReady;
+    const std::size_t hidden = actions.annotated.hiddenCount;
+    if (hidden > 0)
+        label += " (" + std::to_string(hidden) + (state.showHidden ? " hidden shown)" : " hidden, H shows)");
+    return label;
 }
 
 void HostMenu::OpenFind(const std::string& text)
@@ -628,7 +670,8 @@ void HostMenu::GoTo(int digit)
     const bool listed = menu && std::find(list->begin(), list->end(), host) != list->end();
     if (listed)
         Reveal(host);
-    status = "Go to " + goTo + (listed ? "" : ": no such host");
+    status = "Go to " + goTo +
+             (listed ? "" : host < size && actions.annotated.Hidden(host) ? ": hidden, H shows it" : ": no such host");
 }
 
 bool HostMenu::GoToEnded() const
@@ -812,7 +855,7 @@ void HostMenu::ShowMenu(const std::string& label)
     if (find.IsOpen()) {
         const int found = static_cast<int>(find.Found().size());
         const std::string count =
-            found > 0 ? std::to_string(found) + " of " + std::to_string(size) : "No match";
+            found > 0 ? std::to_string(found) + " of " + std::to_string(fileOrder.size()) : "No match";
         SetStatuslabel(count.c_str());
     } else {
         SetStatuslabel(label.c_str());
@@ -853,10 +896,34 @@ HostMenu::t_entry HostMenu::Entry(int host)
     entry.name.reset(ToCharArray(Name(host)));
     const char* line = lines[host];
     const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1;
-    const std::string_view whole(line);
+    std::string_view whole(line);
+    const bool hidden = actions.annotated.Hidden(host);
+    const std::string* note = actions.annotated.Note(host);
+    std::string made;
+    if (hidden || note) {
+        // A hidden host that H lists says so first; a note goes after the
+        // line where there is room for some of it.
+        made = (hidden ? kHiddenSign : "") + std::string(whole);
+        const int left = room - text::Width(made);
+        constexpr int kNoteLead = 4; // "  # "
+        constexpr int kLeastNote = 6;
+        if (note && left >= kNoteLead + kLeastNote) {
+            std::string shown = text::Visible(*note);
+            const int noteRoom = left - kNoteLead;
+            if (text::Width(shown) > noteRoom) {
+                shown.resize(text::FitColumns(shown, noteRoom - 3));
+                shown += "...";
+            }
+            made += "  # " + shown;
+        }
+        whole = made;
+    }
     // A character takes no more columns than it has bytes.
     if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {
         entry.cut.reset(ToCharArray(std::string(whole.substr(0, text::FitColumns(whole, room)))));
+        line = entry.cut.get();
+    } else if (!made.empty()) {
+        entry.cut.reset(ToCharArray(made));
         line = entry.cut.get();
     }
     entry.item.reset(new_item(entry.name.get(), line));

@@ -54,6 +54,8 @@ private:
     std::string Label() const;
     const std::vector<int>& Order();
     const std::vector<int>& Rows();
+    void MakeFileOrder();
+    void ToggleHidden(int current);
     // Rows of hosts: a heading stands before the first host of each group,
     // and with folding, the hosts of a folded group are left out.
     void MakeRows(const std::vector<int>& hosts, bool folding, std::vector<int>& rows) const;

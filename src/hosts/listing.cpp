@@ -55,6 +55,21 @@ t_groups GroupsOf(const Config& hosts)
     return groups;
 }
 
+t_annotated AnnotatedOf(const Config& hosts)
+{
+    t_annotated out;
+    if (!hosts.Annotated())
+        return out;
+    out.notes.resize(static_cast<std::size_t>(hosts.Count()));
+    out.hidden.resize(static_cast<std::size_t>(hosts.Count()));
+    for (int i = 0; i < hosts.Count(); ++i) {
+        out.notes[static_cast<std::size_t>(i)] = hosts.NoteOf(i);
+        out.hidden[static_cast<std::size_t>(i)] = hosts.Hidden(i);
+    }
+    out.hiddenCount = hosts.HiddenCount();
+    return out;
+}
+
 std::string MarkKey(const Config& hosts, int index)
 {
     return MarkKey(hosts, index, hosts.LineOf(index));
@@ -100,8 +115,13 @@ std::vector<std::string> HistoryKeys(const Config& hosts, const std::string& ssh
     return keys;
 }
 
-std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const std::string& words)
+std::vector<int> Matching(Config& hosts, const std::vector<int>& given, const std::string& words, bool all)
 {
+    std::vector<int> order;
+    for (const int host : given)
+        if (all || !hosts.Hidden(host))
+            order.push_back(host);
+    const t_annotated annotated = AnnotatedOf(hosts);
     // The menu's own lines and find line, so that a script and the screen
     // never disagree about a host.
     char** lines = nullptr;
@@ -110,6 +130,7 @@ std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const st
     std::vector<int> kept;
     {
         FindLine find(lines, size, &groups);
+        find.SetNotes(&annotated.notes);
         find.Open(words);
         find.Narrow(order);
         kept = find.Found();

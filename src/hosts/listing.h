@@ -25,6 +25,10 @@ std::string Line(const Config& hosts, int index);
 // The groups of the hosts, as the menu and its find line take them.
 t_groups GroupsOf(const Config& hosts);
 
+// The notes and the hidden hosts, as the menu and its find line take
+// them; empty when no host has any annotation.
+t_annotated AnnotatedOf(const Config& hosts);
+
 // A host as a mark knows it from one pass to the next: where it comes
 // from, and its line there (or line, the one it is given in an edit).
 std::string MarkKey(const Config& hosts, int index);
@@ -39,8 +43,10 @@ std::string HistorySource(const Config& hosts, int index, const std::string& ssh
 // Every host's key in the history (History::Key), keys[i] for host i.
 std::vector<std::string> HistoryKeys(const Config& hosts, const std::string& sshConfigFile);
 
-// The hosts of order that the find line keeps for words, in that order.
-std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const std::string& words);
+// The hosts of order that the find line keeps for words, in that order;
+// hidden hosts only with all.
+std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const std::string& words,
+                          bool all = true);
 
 } // namespace listing
 
