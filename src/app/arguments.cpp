@@ -25,6 +25,9 @@ const char* const USAGE =
     "                      find line keeps them; without --list, open the menu with\n"
     "                      the find line holding WORDS\n"
     "  --no-title          leave the terminal's title alone while a session runs\n"
+    "  --check             print each line of the paths, all taken as host files,\n"
+    "                      that makes no host, as FILE:LINE: why, and exit: 0 when\n"
+    "                      there is none, 1 when there is or a file cannot be read\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "  --                  the end of the options\n";
@@ -43,6 +46,7 @@ const std::vector<t_option>& Options()
         {"--list", O::LIST, O::NONE},
         {"--filter", O::FILTER, O::REQUIRED},
         {"--no-title", O::NO_TITLE, O::NONE},
+        {"--check", O::CHECK, O::NONE},
         {"--all", O::ALL, O::NONE},
     };
     return options;
@@ -84,6 +88,7 @@ t_arguments Parse(int argc, const char* const* argv)
         if (!options || arg.empty() || arg[0] != '-') {
             if (a.paths.size() < 3)
                 a.paths.push_back(arg);
+            a.files.push_back(arg);
             continue;
         }
         bool joined = false;
@@ -120,6 +125,9 @@ t_arguments Parse(int argc, const char* const* argv)
         case t_option::NO_TITLE:
             a.title = false;
             break;
+        case t_option::CHECK:
+            a.check = true;
+            break;
         case t_option::ALL:
             a.all = true;
             break;
@@ -146,7 +154,13 @@ t_arguments Parse(int argc, const char* const* argv)
             break;
         }
     }
-    if (a.paths.empty() && !a.sshConfig) {
+    if (a.check && a.list) {
+        a.outcome = t_arguments::USAGE;
+        a.error = "--check and --list do not go together";
+    } else if (a.check && a.files.empty()) {
+        a.outcome = t_arguments::USAGE;
+        a.error = "--check needs a host file";
+    } else if (a.paths.empty() && !a.sshConfig) {
         a.outcome = t_arguments::USAGE;
         a.error = "no host file";
     }

@@ -131,6 +131,10 @@ void Gatewrangler::Run()
             if (hosts.LeftOut() > 0 && f->state.status.empty())
                 f->state.status = "List full: " + std::to_string(hosts.LeftOut()) +
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
+            // Then lines that make no host, which would go unseen.
+            if (hosts.SkippedCount() > 0 && f->state.status.empty())
+                f->state.status = std::to_string(hosts.SkippedCount()) +
+                                  (hosts.SkippedCount() == 1 ? " line skipped: i shows why" : " lines skipped: i shows why");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             // The keys are made once a pass, and only when there are marks.
@@ -210,7 +214,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // Fields the form cannot show as they are would be stored changed.
     const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
     if (!misfit.empty()) {
-        f->state.status = "Host " + std::to_string(index) + " does not fit the form: " + misfit;
+        f->state.status = "Host " + std::to_string(index) + " not editable: " + misfit;
         return;
     }
     AddHostDialog dlg;
@@ -233,10 +237,14 @@ void Gatewrangler::EditHost(Config& hosts, int index)
 
 void Gatewrangler::ShowDetails(const Config& hosts, int index)
 {
-    if (index < 0 || index >= hosts.Count())
-        return;
     DetailsDialog dlg;
-    dlg.Initialize(details::Of(hosts, index), "Host " + std::to_string(index));
+    // Without a host, as on a heading or in an empty list, the skipped lines.
+    if (index >= 0 && index < hosts.Count())
+        dlg.Initialize(details::Of(hosts, index), "Host " + std::to_string(index));
+    else if (hosts.SkippedCount() > 0)
+        dlg.Initialize(details::Skipped(hosts), "Skipped lines");
+    else
+        return;
     dlg.ShowDialog();
 }
 
@@ -254,8 +262,11 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     if (f->titles)
         program.title = program.argv[0] + " " + hosts.Host(index).name;
     // Key install runs nothing remote: any status but 0 is its own failure.
-    if (tool == Config::Tool::COPY_ID)
+    if (tool == Config::Tool::COPY_ID) {
         program.failures = session::Failures::ANY_STATUS;
+        // Its "Number of key(s) added" is its whole result.
+        program.keepOutput = true;
+    }
     // The history is written while the client runs, so that a history
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.
@@ -280,6 +291,7 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
         actions.recent = [this, &hosts] { return RecentOrder(hosts); };
     if (f->userHostFile.empty())
         actions.noAdd = "No user host file";
+    actions.skipped = hosts.SkippedCount() > 0;
     actions.deleteHost = [this, &hosts](int index) {
         return hoststore::Delete(f->userHostFile.c_str(), hosts.LineNumberOf(index), hosts.LineOf(index));
     };

@@ -47,7 +47,7 @@ struct CompletionCase {
 class Completion : public ::testing::TestWithParam<CompletionCase> {};
 
 const std::vector<std::string> kLongOptions = {
-    "--", "--filter", "--help", "--list", "--no-history", "--no-title", "--recent", "--ssh-config",
+    "--", "--all", "--check", "--filter", "--help", "--list", "--no-history", "--no-title", "--recent", "--ssh-config",
     "--ssh-config=", "--version"};
 
 TEST_P(Completion, OffersOptionsAndPaths)
