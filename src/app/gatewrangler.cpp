@@ -212,7 +212,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     if (index < 0 || index >= hosts.Count())
         return;
     // Fields the form cannot show as they are would be stored changed.
-    const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
+    const std::string misfit = AddHostDialog::Misfit(hosts.Host(index), hosts.NoteOf(index));
     if (!misfit.empty()) {
         f->state.status = "Host " + std::to_string(index) + " not editable: " + misfit;
         return;
@@ -220,7 +220,9 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     AddHostDialog dlg;
     dlg.Initialize(f->userHostFile.c_str());
     const std::string old = hosts.LineOf(index);
-    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), old);
+    const t_annotation* annotation = hosts.AnnotationOf(index);
+    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), old, hosts.NoteOf(index),
+             annotation ? annotation->count : 0);
     dlg.ShowDialog();
     f->state.status = dlg.Outcome();
     if (dlg.Stored().empty())
@@ -293,7 +295,10 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
         actions.noAdd = "No user host file";
     actions.skipped = hosts.SkippedCount() > 0;
     actions.deleteHost = [this, &hosts](int index) {
-        return hoststore::Delete(f->userHostFile.c_str(), hosts.LineNumberOf(index), hosts.LineOf(index));
+        // The host's annotation lines go with it.
+        const t_annotation* annotation = hosts.AnnotationOf(index);
+        return hoststore::Delete(f->userHostFile.c_str(), hosts.LineNumberOf(index), hosts.LineOf(index),
+                                 annotation ? annotation->count : 0);
     };
     actions.openWindows = [this, &hosts](const std::vector<int>& chosen, std::string& status) {
         return OpenWindows(hosts, chosen, status);

@@ -439,8 +439,11 @@ std::string Append(const char* path, const std::string& bytes, bool asLine)
     if (asLine && st.st_size > 0) {
         bool crlf = false;
         const std::string before = Ending(fd.Get(), st.st_size, &crlf);
-        if (crlf && !data.empty() && data.back() == '\n' && (data.size() < 2 || data[data.size() - 2] != '\r'))
-            data.insert(data.size() - 1, 1, '\r');
+        // Every line appended ends as the file's last line does.
+        for (std::size_t lf = data.find('\n'); crlf && lf != std::string::npos; lf = data.find('\n', lf + 1)) {
+            if (lf == 0 || data[lf - 1] != '\r')
+                data.insert(lf++, 1, '\r');
+        }
         data.insert(0, before);
     }
     std::size_t done = 0;
