@@ -10,6 +10,7 @@
 
 #include "addhostdialog.h"
 #include "config.h"
+#include "details.h"
 #include "detailsdialog.h"
 #include "helpdialog.h"
 #include "history.h"
@@ -17,8 +18,10 @@
 #include "hoststore.h"
 #include "listing.h"
 #include "marks.h"
+#include "reuse.h"
 #include "session.h"
 #include "signals.h"
+#include "tmux.h"
 #include "windows.h"
 
 // Host indexes are host menu results too, so they stay below every code.
@@ -36,6 +39,7 @@ struct Gatewrangler::Fields {
     // What carries from one menu to the next.
     t_menu_state state;
     Marks marks; // kept across passes by where the hosts come from
+    std::unique_ptr<reuse::Sharing> sharing; // with --reuse
 };
 
 Gatewrangler::Gatewrangler() : f(std::make_unique<Fields>()) {}
@@ -83,6 +87,20 @@ void Gatewrangler::SetFind(const std::string& words)
 {
     f->state.finding = true;
     f->state.findText = words;
+}
+
+void Gatewrangler::SetReuse(std::unique_ptr<reuse::Sharing> sharing)
+{
+    f->sharing = std::move(sharing);
+}
+
+void Gatewrangler::Leave(int status)
+{
+    if (f->sharing)
+        f->sharing->End();
+    if (status == 0)
+        std::system("clear");
+    std::exit(status);
 }
 
 bool Gatewrangler::ReadHosts(Config& hosts) const
@@ -183,11 +201,9 @@ void Gatewrangler::Run()
             ReleaseLines(list, size);
         }
         if (signals::Ending())
-            std::exit(signals::Ending());
-        if (leave) {
-            std::system("clear");
-            std::exit(0);
-        }
+            Leave(signals::Ending());
+        if (leave)
+            Leave(0);
     }
 }
 
@@ -241,12 +257,28 @@ void Gatewrangler::ShowDetails(const Config& hosts, int index)
 {
     DetailsDialog dlg;
     // Without a host, as on a heading or in an empty list, the skipped lines.
-    if (index >= 0 && index < hosts.Count())
-        dlg.Initialize(details::Of(hosts, index), "Host " + std::to_string(index));
-    else if (hosts.SkippedCount() > 0)
+    if (index < 0 || index >= hosts.Count()) {
+        if (hosts.SkippedCount() == 0)
+            return;
         dlg.Initialize(details::Skipped(hosts), "Skipped lines");
-    else
+        dlg.ShowDialog();
         return;
+    }
+    std::vector<details::t_line> lines = details::Of(hosts, index);
+    if (f->sharing) {
+        // The command as Enter runs it, the sharing's options in it.
+        for (details::t_line& line : lines) {
+            if (line.label != "Command")
+                continue;
+            std::vector<std::string> cmd;
+            hosts.GetCommand(Config::Tool::SSH, cmd, index);
+            f->sharing->Add(cmd, hosts, index);
+            line.value = details::CommandLine(cmd);
+        }
+        for (const reuse::t_detail& line : reuse::Details(*f->sharing, hosts, index))
+            lines.push_back({line.label, line.value});
+    }
+    dlg.Initialize(lines, "Host " + std::to_string(index));
     dlg.ShowDialog();
 }
 
@@ -263,6 +295,12 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     hosts.GetCommand(tool, program.argv, index);
     if (f->titles)
         program.title = program.argv[0] + " " + hosts.Host(index).name;
+    // Whether a master was there for it before it started.
+    bool reused = false;
+    if (f->sharing) {
+        const reuse::t_plan plan = f->sharing->Add(program.argv, hosts, index);
+        reused = plan.reuse && f->sharing->Running(plan.hash);
+    }
     // Key install runs nothing remote: any status but 0 is its own failure.
     if (tool == Config::Tool::COPY_ID) {
         program.failures = session::Failures::ANY_STATUS;
@@ -273,6 +311,8 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.
     Action(program, [&] { f->state.status = Remember(hosts, index); });
+    if (reused)
+        f->state.status = f->state.status.empty() ? "reused" : f->state.status + "; reused";
     // A terminal that went away while the client had it ends us now.
     if (!signals::Ending())
         signals::TerminalGone(STDIN_FILENO);
@@ -312,8 +352,13 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
     std::function<std::vector<int>()> shown;
     if (f->state.recentFirst)
         shown = [this, &hosts] { return RecentOrder(hosts); };
+    std::function<void(std::vector<std::string>&, int)> adjust;
+    if (f->sharing && tmux::Unavailable().empty())
+        f->sharing->Warm(hosts, chosen);
+    if (f->sharing)
+        adjust = [this, &hosts](std::vector<std::string>& cmd, int index) { f->sharing->Add(cmd, hosts, index); };
     return windows::Open(hosts, chosen, shown, [this, &hosts](int index) { return Remember(hosts, index); },
-                         status);
+                         status, adjust);
 }
 
 std::string Gatewrangler::HistorySource(const Config& hosts, int index) const
