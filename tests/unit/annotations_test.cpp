@@ -11,6 +11,7 @@
 #include "files.h"
 #include "hoststore.h"
 #include "listing.h"
+#include "reuseplan.h"
 #include "sshconfig.h"
 
 namespace {
@@ -172,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The last client line counts.
         ClientCase{"CommandOverMosh", "#@ client: mosh\n#@ command: c {host}\n", "w;gw;22;ops", {"c", "gw"}, ""}),
     [](const auto& info) { return info.param.name; });
+
+// A shared connection is the client's own: another client is never given
+// its options.
+TEST(Annotations, AClientOfItsOwnSharesNoConnection)
+{
+    TempDir dir;
+    const std::string file = dir.Write("hosts", "#@ client: mosh\nm;gw;22;ops\n#@ command: c\nc;gw;22;ops\nw;gw;22;ops\n");
+    chmod(file.c_str(), 0644);
+    Config hosts;
+    hosts.Initialize(file.c_str());
+    for (int i : {0, 1}) {
+        const reuse::t_plan plan = reuse::PlanFor(hosts, i, "here");
+        EXPECT_FALSE(plan.reuse) << i;
+        EXPECT_NE(plan.why.find("client of its own"), std::string::npos) << plan.why;
+    }
+    EXPECT_EQ(reuse::PlanFor(hosts, 2, "here").why.find("client of its own"), std::string::npos);
+}
 
 // A client chosen in a file others can change is refused, naming the file;
 // the option-word rule says the same of such a file.
