@@ -191,6 +191,25 @@ TEST(Annotations, AClientOfItsOwnSharesNoConnection)
     EXPECT_EQ(reuse::PlanFor(hosts, 2, "here").why.find("client of its own"), std::string::npos);
 }
 
+// The details say what the annotations say.
+TEST(Annotations, ShowInTheDetails)
+{
+    TempDir dir;
+    const std::string file = dir.Write("hosts", "#@ note: ask ops\n#@ hidden\nw;gw;22;ops\nv;gw;22;ops\n");
+    Config hosts;
+    hosts.Initialize(file.c_str());
+    std::vector<std::string> labels;
+    for (const details::t_line& l : details::Of(hosts, 0)) {
+        labels.push_back(l.label);
+        if (l.label == "Note") {
+            EXPECT_EQ(l.value, "ask ops");
+        }
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Host", "From", "Note", "Hidden", "Command"}));
+    for (const details::t_line& l : details::Of(hosts, 1))
+        EXPECT_TRUE(l.label != "Note" && l.label != "Hidden") << l.label;
+}
+
 // A client chosen in a file others can change is refused, naming the file;
 // the option-word rule says the same of such a file.
 TEST(Annotations, AClientFromAFileOthersCanChangeIsRefused)
@@ -239,6 +258,8 @@ TEST(Annotations, OfHostBlocksInTheClientConfiguration)
     EXPECT_EQ(hosts.NoteOf(0), "the pair");
     EXPECT_EQ(hosts.NoteOf(1), "the pair");
     EXPECT_TRUE(hosts.Hidden(2));
+    // A Match line ends the block above it.
+    EXPECT_EQ(hosts.NoteOf(2), "");
     EXPECT_EQ(hosts.AnnotationOf(3), nullptr);
     EXPECT_EQ(hosts.HiddenCount(), 1u);
     EXPECT_EQ(CommandOf(hosts, 1), (std::vector<std::string>{"mosh", "--ssh=ssh -F " + config, "--", "two"}));
