@@ -22,6 +22,8 @@ protected:
                 FAIL() << "tmux is missing (Debian package tmux)";
             GTEST_SKIP() << "tmux is missing";
         }
+        // The clients stay until Enter, so that their windows and panes do.
+        ssh_.Set({0, "", /*waitForEnter=*/true});
         for (const char* name : {"mosh", "myclient"})
             std::filesystem::copy_file(dir_ / "fake-bin/ssh", dir_ / (std::string("fake-bin/") + name));
     }
