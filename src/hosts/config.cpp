@@ -844,6 +844,11 @@ void Config::ReadSshAnnotations(const t_file& file, const std::vector<std::uint3
     for (std::size_t f = 0; f < entriesOf.size(); ++f) {
         if (entriesOf[f].empty())
             continue;
+        // A FIFO gave its lines to the reader once: only regular files are
+        // read again.
+        struct stat st;
+        if (stat(file.listedIn[f].c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
         std::unique_ptr<char[]> data;
         std::size_t size = 0;
         linereader::t_source seen;
