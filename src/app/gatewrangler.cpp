@@ -10,6 +10,7 @@
 
 #include "addhostdialog.h"
 #include "config.h"
+#include "currenthost.h"
 #include "details.h"
 #include "detailsdialog.h"
 #include "helpdialog.h"
@@ -39,6 +40,7 @@ struct Gatewrangler::Fields {
     // What carries from one menu to the next.
     t_menu_state state;
     Marks marks; // kept across passes by where the hosts come from
+    CurrentHost current; // so is the host current in the menu
     std::unique_ptr<reuse::Sharing> sharing; // with --reuse
 };
 
@@ -160,6 +162,7 @@ void Gatewrangler::Run()
             if (!f->marks.Empty())
                 keys = listing::MarkKeys(hosts);
             f->state.marks = f->marks.Find(keys);
+            f->state.current = f->current.Find(hosts);
             const t_groups groups = listing::GroupsOf(hosts);
             {
                 HostMenu scrn(list, size, f->state, MenuActions(hosts), groups);
@@ -167,6 +170,7 @@ void Gatewrangler::Run()
                 if (keys.empty() && !f->state.marks.empty())
                     keys = listing::MarkKeys(hosts);
                 f->marks.Keep(keys, f->state.marks);
+                f->current.Keep(hosts, f->state.current);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
                     leave = true;
@@ -175,7 +179,7 @@ void Gatewrangler::Run()
                 case RESULT_RESIZE:
                     break;
                 case RESULT_ADD_HOST:
-                    AddHost(listFull);
+                    AddHost(hosts, listFull);
                     break;
                 case RESULT_HELP:
                     ShowHelp();
@@ -214,8 +218,10 @@ void Gatewrangler::ShowHelp()
     help.ShowDialog();
 }
 
-void Gatewrangler::AddHost(bool listFull)
+void Gatewrangler::AddHost(const Config& hosts, bool listFull)
 {
+    // A host added becomes current.
+    f->current.Adding(hosts, Config::Source::USER_HOST_FILE, f->userHostFile);
     AddHostDialog dlg;
     dlg.Initialize(f->userHostFile.c_str());
     dlg.SetListFull(listFull);
@@ -246,6 +252,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // The host is the same one on its new line: its mark and its place in
     // the history go with it.
     f->marks.Rename(listing::MarkKey(hosts, index), listing::MarkKey(hosts, index, dlg.Stored()));
+    f->current.Rename(dlg.Stored());
     if (f->history) {
         const std::string why = f->history->Move(HistorySource(hosts, index), old, dlg.Stored());
         if (!why.empty())

@@ -74,7 +74,7 @@ public:
 
 private:
     void ShowHelp();
-    void AddHost(bool listFull);
+    void AddHost(const Config& hosts, bool listFull);
     void EditHost(Config& hosts, int index);
     void ShowDetails(const Config& hosts, int index);
     void Connect(Config& hosts, int index, t_tool tool);

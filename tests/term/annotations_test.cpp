@@ -82,7 +82,7 @@ TEST_F(Annotated, NotesShowWhereTheyFitAndAreFound)
 {
     Terminal& t = Start(kHosts, 24, 70);
     const std::string web = "2:  web  ->  www@web.example:22";
-    ASSERT_TRUE(t.WaitFor(Lists({"0:  db  ->  pg@db.example:2222  # primary datab...", web},
+    ASSERT_TRUE(t.WaitFor(Lists({"0:  db  ->  pg@db.example:2222  # primary databas…", web},
                                 "Ready (1 hidden, H shows)"),
                           "the note shortened"))
         << t.Report();
@@ -91,7 +91,7 @@ TEST_F(Annotated, NotesShowWhereTheyFitAndAreFound)
                           "no room for the note"))
         << t.Report();
     t.Resize(24, 70);
-    ASSERT_TRUE(t.WaitFor(Lists({"0:  db  ->  pg@db.example:2222  # primary datab...", web},
+    ASSERT_TRUE(t.WaitFor(Lists({"0:  db  ->  pg@db.example:2222  # primary databas…", web},
                                 "Ready (1 hidden, H shows)"),
                           "the note back"))
         << t.Report();
@@ -104,7 +104,7 @@ TEST_F(Annotated, NotesShowWhereTheyFitAndAreFound)
         "only the host of the note"))
         << t.Report();
     t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Lists({"0:  db  ->  pg@db.example:2222  # primary datab...", web},
+    ASSERT_TRUE(t.WaitFor(Lists({"0:  db  ->  pg@db.example:2222  # primary databas…", web},
                                 "Ready (1 hidden, H shows)"),
                           "the find line closed"))
         << t.Report();
@@ -184,6 +184,8 @@ TEST_F(Annotated, EditsKeepThemWithTheirHost)
     EXPECT_EQ(ReadFile(userHosts_), head + "#@ colour: red\n#@ note: old new\nw;gw;22;ops\nz;z.example;;;\n"
                                            "#@ note: a note\nn;n.example;;;\n");
 
+    // The new host is current: back to the first.
+    t.Key(VTERM_KEY_HOME);
     t.Type("d");
     ASSERT_TRUE(t.WaitForText("Delete host 0? y/n")) << t.Report();
     t.Type("y");
