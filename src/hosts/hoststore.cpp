@@ -1,10 +1,12 @@
 #include "hoststore.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "linereader.h"
 #include "safewrite.h"
 
 namespace hoststore {
@@ -63,6 +65,20 @@ bool FindAbove(const std::string& bytes, std::size_t line, std::size_t above,
         lines.emplace_back(begin, end + 1);
     }
     return true;
+}
+
+// Whether the last line of the file that holds anything is an annotation.
+bool EndsWithAnnotation(const char* path)
+{
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    if (!linereader::ReadAll(path, linereader::MAX_FILE_BYTES, data, size).opened)
+        return false;
+    std::string_view bytes(data.get(), size);
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+        bytes.remove_suffix(1);
+    const std::size_t lf = bytes.rfind('\n');
+    return bytes.compare(lf == std::string_view::npos ? 0 : lf + 1, 3, "#@ ") == 0;
 }
 
 bool IsNoteLine(std::string_view line)
@@ -151,9 +167,13 @@ std::string Save(const char* path, t_host host, const std::string& given)
     why = PrepareNote(note);
     if (!why.empty())
         return why;
+    std::string lines = (note.empty() ? std::string() : std::string(kNoteLead) + note + "\n") + Line(host);
+    // Annotations at the file's end belong to no host yet; an empty line
+    // keeps them from the new one.
+    if (EndsWithAnnotation(path))
+        lines.insert(0, "\n");
     // One append: the note never stands in the file without its host.
-    return safewrite::Append(path, (note.empty() ? std::string() : std::string(kNoteLead) + note + "\n") + Line(host),
-                             true);
+    return safewrite::Append(path, lines, true);
 }
 
 std::string Replace(const char* path, std::size_t line, const std::string& old, t_host host, std::string* stored,

@@ -357,6 +357,14 @@ TEST(Annotations, DeleteAndAddTakeThemAlong)
     EXPECT_EQ(hoststore::Save(file.c_str(), t_host{"m", "gw", "", ""}, ""), "");
     EXPECT_EQ(ReadFile(file), "a;a;;;\r\n#@ note: a note\r\nn;gw;;;\r\nm;gw;;;\r\n");
     EXPECT_NE(hoststore::Save(file.c_str(), t_host{"o", "gw", "", ""}, std::string(250, 'x')), "");
+    // Annotations left at the end are kept from the new host by an empty line.
+    Overwrite(file, "a;a;;;\n#@ hidden\n");
+    EXPECT_EQ(hoststore::Save(file.c_str(), t_host{"n", "gw", "", ""}, "x"), "");
+    EXPECT_EQ(ReadFile(file), "a;a;;;\n#@ hidden\n\n#@ note: x\nn;gw;;;\n");
+    Config after;
+    after.AppendList(file.c_str());
+    EXPECT_FALSE(after.Hidden(1));
+    EXPECT_EQ(after.NoteOf(1), "x");
 }
 
 } // namespace
