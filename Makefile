@@ -38,6 +38,7 @@ test:
 # What install puts in place, and uninstall takes away again.
 INSTALLED = bin/gatewrangler share/gatewrangler/help share/man/man1/gatewrangler.1 \
 	share/doc/gatewrangler/examples/hosts share/doc/gatewrangler/examples/user-hosts \
+	share/doc/gatewrangler/config.example \
 	share/bash-completion/completions/gatewrangler
 OWN_DIRS = share/gatewrangler share/doc/gatewrangler/examples share/doc/gatewrangler
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "addhostdialog.h"
 #include "config.h"
+#include "defaults.h"
 #include "detailsdialog.h"
 #include "helpdialog.h"
 #include "history.h"
@@ -27,6 +29,7 @@ static_assert(Config::MAX_HOSTS <= RESULT_EXIT, "host indexes would meet the men
 struct Gatewrangler::Fields {
     std::string hostfile;
     std::string userHostFile;
+    bool userHostFileDefaulted = false;
     std::string helpFile;
     bool sshConfig = false;
     std::vector<sshconfig::t_file> sshFiles;
@@ -46,9 +49,15 @@ void Gatewrangler::SetHostFile(const std::string& file)
     f->hostfile = file;
 }
 
-void Gatewrangler::SetUserHostFile(const std::string& file)
+void Gatewrangler::SetUserHostFile(const std::string& file, bool defaulted)
 {
     f->userHostFile = file;
+    f->userHostFileDefaulted = defaulted;
+}
+
+void Gatewrangler::SetStatus(const std::string& text)
+{
+    f->state.status = text;
 }
 
 void Gatewrangler::SetHelpFile(const std::string& file)
@@ -122,6 +131,10 @@ void Gatewrangler::Run()
             // what a full list leaves out.
             if (!hosts.Problems().empty() && f->state.status.empty())
                 f->state.status = hosts.Problems().front();
+            // A first run on the defaults: where hosts can go.
+            if (hosts.Count() == 0 && f->userHostFileDefaulted && !f->userHostFile.empty() &&
+                f->state.status.empty())
+                f->state.status = "No hosts yet: a adds one to " + defaults::Shown(f->userHostFile);
             if (hosts.LeftOut() > 0 && f->state.status.empty())
                 f->state.status = "List full: " + std::to_string(hosts.LeftOut()) +
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
@@ -193,6 +206,7 @@ void Gatewrangler::AddHost(bool listFull)
     AddHostDialog dlg;
     dlg.Initialize(f->userHostFile.c_str());
     dlg.SetListFull(listFull);
+    dlg.SetMakeFolders(f->userHostFileDefaulted);
     dlg.ShowDialog();
     f->state.status = dlg.Outcome();
 }
@@ -256,6 +270,24 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     // A terminal that went away while the client had it ends us now.
     if (!signals::Ending())
         signals::TerminalGone(STDIN_FILENO);
+}
+
+int Gatewrangler::ConnectOnce(Config& hosts, int index)
+{
+    const std::string refusal = hosts.Refusal(index, Config::Tool::SSH);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "gatewrangler: %s\n", refusal.c_str());
+        return 1;
+    }
+    session::t_program program;
+    hosts.GetCommand(Config::Tool::SSH, program.argv, index);
+    program.title = program.argv[0] + " " + hosts.Host(index).name;
+    program.menuAfter = false;
+    std::string why;
+    const int status = session::Run(program, [&] { why = Remember(hosts, index); });
+    if (!why.empty())
+        std::fprintf(stderr, "gatewrangler: %s\n", why.c_str());
+    return status;
 }
 
 void Gatewrangler::Action(const session::t_program& program, const std::function<void()>& whileRunning)

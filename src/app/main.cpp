@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "arguments.h"
 #include "config.h"
+#include "defaults.h"
 #include "gatewrangler.h"
 #include "history.h"
 #include "linereader.h"
@@ -108,17 +110,65 @@ int ListHosts(const Gatewrangler& app, const t_arguments& args)
     return args.filtering && shown.empty() ? 1 : 0;
 }
 
+// --connect: the one host that words find is connected to at once, and its
+// client's status is the launcher's; with none, 1. With several, -1: the
+// menu opens with the find line holding them.
+int ConnectByWords(Gatewrangler& app, const std::string& words)
+{
+    Config hosts;
+    app.ReadHosts(hosts);
+    for (const std::string& problem : hosts.Problems())
+        std::fprintf(stderr, "gatewrangler: %s\n", problem.c_str());
+    const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), words);
+    if (shown.empty()) {
+        std::fprintf(stderr, "gatewrangler: no host matches %s\n", words.c_str());
+        return 1;
+    }
+    if (shown.size() > 1)
+        return -1;
+    return app.ConnectOnce(hosts, shown.front());
+}
+
+int Usage(const std::string& error)
+{
+    std::fprintf(stderr, "gatewrangler: %s\n%s", error.c_str(), arguments::USAGE);
+    return 2;
+}
+
+// The command line on top of the options file, unless --no-config; why
+// the file was passed over goes to stderr, and into note for the menu.
+t_arguments ReadArguments(int argc, char** argv, std::string& note)
+{
+    t_arguments args = arguments::Parse(argc, argv);
+    if (args.outcome != t_arguments::RUN || !args.config)
+        return args;
+    const std::string path = defaults::OptionsFile();
+    if (path.empty())
+        return args;
+    std::string text;
+    note = defaults::ReadOptionsFile(path, !defaults::OptionsFileNamed(), text);
+    if (!note.empty()) {
+        std::fprintf(stderr, "gatewrangler: %s Going on without it.\n", note.c_str());
+        return args;
+    }
+    t_arguments fromFile;
+    arguments::ParseOptionsFile(text, path, fromFile);
+    if (fromFile.outcome != t_arguments::RUN)
+        return fromFile;
+    return arguments::Parse(argc, argv, fromFile);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
 
-    const t_arguments args = arguments::Parse(argc, argv);
+    std::string note;
+    const t_arguments args = ReadArguments(argc, argv, note);
     switch (args.outcome) {
     case t_arguments::USAGE:
-        std::fprintf(stderr, "gatewrangler: %s\n%s", args.error.c_str(), arguments::USAGE);
-        return 2;
+        return Usage(args.error);
     case t_arguments::HELP:
         std::fputs(arguments::USAGE, stdout);
         return 0;
@@ -131,20 +181,34 @@ int main(int argc, char** argv)
     if (!TakeWait())
         return 1;
     Gatewrangler app;
-    app.SetHostFile(args.paths.size() > 0 ? args.paths[0] : std::string());
-    app.SetUserHostFile(args.paths.size() > 1 ? args.paths[1] : std::string());
     app.SetHelpFile(args.paths.size() > 2 ? args.paths[2] : DefaultHelpFile());
-    if (args.sshConfig) {
-        if (args.sshConfigFile.empty())
-            app.SetSshConfig(sshconfig::DefaultFiles(), "");
-        else
-            app.SetSshConfig(sshconfig::OnlyFile(args.sshConfigFile), args.sshConfigFile);
+    // Without a host file named, what the user and the machine have: the
+    // shared host file, the user's own (made by the first a) and the client
+    // configuration.
+    const bool defaulted = args.paths.empty();
+    if (defaulted) {
+        struct stat st;
+        app.SetHostFile(stat(defaults::SHARED_HOST_FILE, &st) == 0 ? defaults::SHARED_HOST_FILE : "");
+        app.SetUserHostFile(defaults::UserHostFile(), true);
+    } else {
+        app.SetHostFile(args.paths[0]);
+        app.SetUserHostFile(args.paths.size() > 1 ? args.paths[1] : std::string());
     }
+    if (args.sshConfig && !args.sshConfigFile.empty())
+        app.SetSshConfig(sshconfig::OnlyFile(args.sshConfigFile), args.sshConfigFile);
+    else if (args.sshConfig || defaulted)
+        app.SetSshConfig(sshconfig::DefaultFiles(), "");
     app.SetHistory(args.history ? History::DefaultPath() : std::string());
     // Without a history nothing is recent: the files' order it is.
     app.SetRecentFirst(args.recent && args.history);
     if (args.list)
         return ListHosts(app, args);
+    title::Enable(args.title);
+    if (args.connecting) {
+        const int status = ConnectByWords(app, args.connect);
+        if (status >= 0)
+            return status;
+    }
 
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("gatewrangler: standard input and output must be a terminal\n", stderr);
@@ -152,9 +216,12 @@ int main(int argc, char** argv)
     }
     if (!TerminalUsable())
         return 1;
-    title::Enable(args.title);
-    if (args.filtering)
+    if (args.connecting)
+        app.SetFind(args.connect);
+    else if (args.filtering)
         app.SetFind(args.filter);
+    if (!note.empty())
+        app.SetStatus(note);
     signals::Install();
     // A signal that ends the program ends the reading of its files at once.
     linereader::SetStop([] { return signals::Ending() != 0; });

@@ -47,7 +47,8 @@ public:
     void Action(const session::t_program& program, const std::function<void()>& whileRunning = {});
 
     void SetHostFile(const std::string& file);
-    void SetUserHostFile(const std::string& file);
+    // defaulted: no command line named it; the first save makes its folders.
+    void SetUserHostFile(const std::string& file, bool defaulted = false);
     void SetHelpFile(const std::string& file);
     // The client configuration's hosts: files to read, and the -F file, if one.
     void SetSshConfig(std::vector<sshconfig::t_file> files, std::string configFile);
@@ -57,12 +58,18 @@ public:
     // The first menu opens with the find line holding words, as if / and
     // they had been typed.
     void SetFind(const std::string& words);
+    // What the first menu's status label says.
+    void SetStatus(const std::string& text);
 
     // The host list of a pass, as Run reads it; true when the host files
     // alone fill it, so that no host can be added.
     bool ReadHosts(Config& hosts) const;
     // Host indexes in the order that the first menu shows them.
     std::vector<int> FirstOrder(const Config& hosts) const;
+    // Connects to the host as Enter does, with its refusals, but with no
+    // menu before or after: the client's status, as session::Run gives it,
+    // or 1 for a refusal, said on stderr.
+    int ConnectOnce(Config& hosts, int index);
 
     // Progress texts of every class go here; nothing is written anywhere.
     static void Log(const char* msg) { (void)msg; }

@@ -216,8 +216,13 @@ void AddHostDialog::ToTextEnd()
 bool AddHostDialog::Save()
 {
     t_host host{FieldText(fields[0]), FieldText(fields[1]), FieldText(fields[2]), FieldText(fields[3])};
-    const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host, &stored)
-                                    : hoststore::Save(filename, host);
+    std::string why;
+    t_host checked = host;
+    if (!editing && makeFolders && *filename && hoststore::Prepare(checked).empty())
+        why = safewrite::MakeFolders(filename);
+    if (why.empty())
+        why = editing ? hoststore::Replace(filename, editLine, editOld, host, &stored)
+                      : hoststore::Save(filename, host);
     if (!why.empty()) {
         // Here r is typed: the file is read again from the menu.
         status = why == safewrite::CHANGED ? "File changed; Esc, then r reads it again" : why;

@@ -26,6 +26,9 @@ public:
     void Edit(const t_host& host, std::size_t line, const std::string& old);
     // A host added now would not be listed: the list is full.
     void SetListFull(bool full) { listFull = full; }
+    // The file's missing folders are made (0700) by the first save: the
+    // user host file that no command line named.
+    void SetMakeFolders(bool make) { makeFolders = make; }
     int ShowDialog();
     // What the next host menu says about it, if anything.
     const std::string& Outcome() const { return outcome; }
@@ -64,6 +67,7 @@ private:
     std::size_t editLine;
     std::string editOld;
     bool listFull;
+    bool makeFolders = false;
     std::string ready;   // the status label of every drawing pass
     std::string status;  // what the status label says in the next drawing pass
     std::string outcome;

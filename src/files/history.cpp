@@ -84,18 +84,6 @@ bool Number(const std::string& s, unsigned long long& value)
     return true;
 }
 
-// Makes the folders of path that are missing, for the owner alone.
-bool MakeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string dir = path.substr(0, slash);
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 // What a save of the history says, from what the safe replace said.
 std::string Saved(const std::string& why)
 {
@@ -236,7 +224,7 @@ std::string History::Add(const std::string& source, const std::string& line, lon
 {
     if (path.empty())
         return "History not saved: no home folder";
-    if (!MakeFolders(path))
+    if (!safewrite::MakeFolders(path).empty())
         return std::string("History not saved: ") + std::strerror(errno);
     return Write([&](std::vector<t_entry>& all) { Record(all, source, line, now); });
 }

@@ -120,7 +120,7 @@ private:
 
 } // namespace
 
-void Run(const t_program& program, const std::function<void()>& whileRunning)
+int Run(const t_program& program, const std::function<void()>& whileRunning)
 {
     const std::vector<std::string>& cmd = program.argv;
     std::system("clear");
@@ -141,16 +141,24 @@ void Run(const t_program& program, const std::function<void()>& whileRunning)
     // The client's own failures (unknown host, refused, denied) end with
     // 255; keep them readable. Any other status is the remote side's.
     const int exited = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-    const bool failed = err != 0 || (program.failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
-    if (!failed || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
-        return;
+    int shell = exited;
     if (err != 0)
-        std::fprintf(stdout, "Cannot start %s: %s%s\n", cmd[0].c_str(), std::strerror(err),
-                     err == ENOENT ? " (not found on PATH)" : "");
-    else
+        shell = err == ENOENT ? 127 : 126;
+    else if (WIFSIGNALED(status))
+        shell = 128 + WTERMSIG(status);
+    const bool failed = err != 0 || (program.failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
+    if (!failed || signals::Ending() || (program.menuAfter && signals::TerminalGone(STDIN_FILENO)))
+        return shell;
+    if (err != 0)
+        std::fprintf(program.menuAfter ? stdout : stderr, "Cannot start %s: %s%s\n", cmd[0].c_str(),
+                     std::strerror(err), err == ENOENT ? " (not found on PATH)" : "");
+    else if (program.menuAfter)
         std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", cmd[0].c_str(), exited);
-    during.Prompt();
-    WaitForEnter();
+    if (program.menuAfter) {
+        during.Prompt();
+        WaitForEnter();
+    }
+    return shell;
 }
 
 void Refuse(const std::string& text)

@@ -56,6 +56,7 @@ TEST(Install, InstallsRunsAndUninstalls)
                                      "opt/gw-test/share/man/man1/gatewrangler.1",
                                      "opt/gw-test/share/doc/gatewrangler/examples/hosts",
                                      "opt/gw-test/share/doc/gatewrangler/examples/user-hosts",
+                                     "opt/gw-test/share/doc/gatewrangler/config.example",
                                      "opt/gw-test/share/bash-completion/completions/gatewrangler"}));
 
     const std::string binary = root + "/bin/gatewrangler";
