@@ -102,7 +102,7 @@ std::string Shown(const std::string& path)
     return path;
 }
 
-std::string ReadOptionsFile(const std::string& path, bool missingIsFine, std::string& text)
+std::string ReadOptionsFile(const std::string& path, bool missingIsFine, std::string& text, std::string* brief)
 {
     text.clear();
     const std::string named = "The options file " + text::Visible(path);
@@ -114,6 +114,8 @@ std::string ReadOptionsFile(const std::string& path, bool missingIsFine, std::st
         const int why = errno;
         if (why == ENOENT && missingIsFine)
             return std::string();
+        if (brief)
+            *brief = std::string("Options file not read: ") + std::strerror(why);
         return named + " cannot be read: " + std::strerror(why);
     }
     std::string problem;
@@ -131,10 +133,13 @@ std::string ReadOptionsFile(const std::string& path, bool missingIsFine, std::st
         if (realpath(path.c_str(), real))
             problem = FoldersProblem(real);
     }
-    if (!problem.empty())
-        return named + " is not read: " + problem + ".";
     if (!read.complete)
-        return named + " cannot be read whole.";
+        problem = "it cannot be read whole";
+    if (!problem.empty()) {
+        if (brief)
+            *brief = "Options file not read: " + problem;
+        return named + " is not read: " + problem + ".";
+    }
     text.assign(data.get(), size);
     return std::string();
 }

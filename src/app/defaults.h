@@ -30,8 +30,10 @@ std::string Shown(const std::string& path);
 // the effective user (or root) owns and that group and others cannot write,
 // in folders that no other user can change, the folders of a link's target
 // too. "" when read, or when it is not there and missing is fine; else why
-// it is not read, a whole sentence.
-std::string ReadOptionsFile(const std::string& path, bool missingIsFine, std::string& text);
+// it is not read, a whole sentence; brief, when given, learns the same in
+// a few words, for a status label.
+std::string ReadOptionsFile(const std::string& path, bool missingIsFine, std::string& text,
+                            std::string* brief = nullptr);
 
 } // namespace defaults
 

@@ -146,9 +146,9 @@ t_arguments ReadArguments(int argc, char** argv, std::string& note)
     if (path.empty())
         return args;
     std::string text;
-    note = defaults::ReadOptionsFile(path, !defaults::OptionsFileNamed(), text);
-    if (!note.empty()) {
-        std::fprintf(stderr, "gatewrangler: %s Going on without it.\n", note.c_str());
+    const std::string why = defaults::ReadOptionsFile(path, !defaults::OptionsFileNamed(), text, &note);
+    if (!why.empty()) {
+        std::fprintf(stderr, "gatewrangler: %s Going on without it.\n", why.c_str());
         return args;
     }
     t_arguments fromFile;
