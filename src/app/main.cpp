@@ -102,7 +102,7 @@ int ListHosts(const Gatewrangler& app, const t_arguments& args)
     const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), args.filter);
     std::string out;
     for (const int index : shown)
-        out += listing::Line(hosts, index);
+        out += args.json ? listing::Json(hosts, index) : listing::Line(hosts, index);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "gatewrangler: cannot write the list: %s\n", std::strerror(errno));
         return 1;
