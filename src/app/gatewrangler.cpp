@@ -13,6 +13,7 @@
 #include "config.h"
 #include "defaults.h"
 #include "detailsdialog.h"
+#include "editor.h"
 #include "helpdialog.h"
 #include "history.h"
 #include "hostmenu.h"
@@ -171,6 +172,9 @@ void Gatewrangler::Run()
                 case RESULT_DETAILS:
                     ShowDetails(hosts, f->state.chosen);
                     break;
+                case RESULT_OPEN_EDITOR:
+                    OpenEditor(hosts, f->state.chosen);
+                    break;
                 case RESULT_SFTP:
                     Connect(hosts, f->state.chosen, Config::Tool::SFTP);
                     break;
@@ -246,6 +250,19 @@ void Gatewrangler::ShowDetails(const Config& hosts, int index)
     DetailsDialog dlg;
     dlg.Initialize(details::Of(hosts, index), "Host " + std::to_string(index));
     dlg.ShowDialog();
+}
+
+void Gatewrangler::OpenEditor(const Config& hosts, int index)
+{
+    if (index < 0 || index >= hosts.Count())
+        return;
+    session::t_program program;
+    program.argv = editor::Command(hosts.PathOf(index), hosts.LineNumberOf(index) + 1);
+    program.connection = false;
+    program.failures = session::Failures::ANY_STATUS;
+    program.name = editor::Name();
+    session::Run(program);
+    // The next pass reads the file again, edited.
 }
 
 void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)

@@ -29,7 +29,8 @@ enum {
     RESULT_EDIT_HOST = 10070,
     RESULT_SFTP = 10080,
     RESULT_COPY_ID = 10090,
-    RESULT_DETAILS = 10100
+    RESULT_DETAILS = 10100,
+    RESULT_OPEN_EDITOR = 10110
 };
 
 class Gatewrangler {
@@ -79,6 +80,7 @@ private:
     void AddHost(bool listFull);
     void EditHost(Config& hosts, int index);
     void ShowDetails(const Config& hosts, int index);
+    void OpenEditor(const Config& hosts, int index);
     void Connect(Config& hosts, int index, t_tool tool);
     t_menu_actions MenuActions(Config& hosts);
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);

@@ -231,6 +231,11 @@ int HostMenu::MenuKey(keys::t_key key)
             break;
         state.chosen = host;
         return Leave("Details...", RESULT_DETAILS);
+    case keys::Action::OPEN_EDITOR:
+        if (host < 0)
+            break;
+        state.chosen = host;
+        return Leave("Editor...", RESULT_OPEN_EDITOR);
     case keys::Action::SFTP:
     case keys::Action::COPY_ID:
         if (host < 0)

@@ -123,8 +123,10 @@ private:
 int Run(const t_program& program, const std::function<void()>& whileRunning)
 {
     const std::vector<std::string>& cmd = program.argv;
-    std::system("clear");
-    std::system("echo Connecting to server...");
+    if (program.connection) {
+        std::system("clear");
+        std::system("echo Connecting to server...");
+    }
 
     ClientSignals during;
     int err = 0;
@@ -149,11 +151,14 @@ int Run(const t_program& program, const std::function<void()>& whileRunning)
     const bool failed = err != 0 || (program.failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
     if (!failed || signals::Ending() || (program.menuAfter && signals::TerminalGone(STDIN_FILENO)))
         return shell;
+    const std::string name = program.name.empty() ? cmd[0] : program.name;
     if (err != 0)
-        std::fprintf(program.menuAfter ? stdout : stderr, "Cannot start %s: %s%s\n", cmd[0].c_str(),
+        std::fprintf(program.menuAfter ? stdout : stderr, "Cannot start %s: %s%s\n", name.c_str(),
                      std::strerror(err), err == ENOENT ? " (not found on PATH)" : "");
+    else if (program.menuAfter && program.connection)
+        std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", name.c_str(), exited);
     else if (program.menuAfter)
-        std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", cmd[0].c_str(), exited);
+        std::fprintf(stdout, "%s exited with status %d.\n", name.c_str(), exited);
     if (program.menuAfter) {
         during.Prompt();
         WaitForEnter();

@@ -23,6 +23,10 @@ struct t_program {
     Failures failures = Failures::STATUS_255;
     // With no menu to come back to, a failure is said and not waited on.
     bool menuAfter = true;
+    // A program that is no connection (an editor) starts on the screen as
+    // it is, and a failure names it by this rather than by argv[0].
+    bool connection = true;
+    std::string name;
 };
 
 // Runs the program and returns when it has ended, with its status as a
