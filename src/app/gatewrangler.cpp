@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 
 #include "addhostdialog.h"
 #include "config.h"
@@ -247,8 +249,24 @@ void Gatewrangler::ShowDetails(const Config& hosts, int index)
 {
     if (index < 0 || index >= hosts.Count())
         return;
+    std::vector<details::t_line> lines = details::Of(hosts, index);
+    // When and how often, from the history, after the command.
+    if (f->history) {
+        const History::t_entry* entry = nullptr;
+        if (f->history->Load()) {
+            const std::string key = History::Key(HistorySource(hosts, index), hosts.LineOf(index));
+            for (const History::t_entry& e : f->history->Entries()) {
+                if (History::Key(e.source, e.line) == key) {
+                    entry = &e;
+                    break;
+                }
+            }
+        }
+        lines.insert(lines.begin() + std::min<std::size_t>(3, lines.size()),
+                     {"Used", History::Summary(entry, static_cast<long long>(std::time(nullptr)))});
+    }
     DetailsDialog dlg;
-    dlg.Initialize(details::Of(hosts, index), "Host " + std::to_string(index));
+    dlg.Initialize(lines, "Host " + std::to_string(index));
     dlg.ShowDialog();
 }
 
@@ -318,8 +336,29 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
     actions.editable = [&hosts](int index) {
         return hosts.SourceOf(index) == Config::Source::USER_HOST_FILE;
     };
-    if (f->history)
+    if (f->history) {
         actions.recent = [this, &hosts] { return RecentOrder(hosts); };
+        // Each host's last time, read once a menu, when it is first asked.
+        auto times = std::make_shared<std::vector<long long>>();
+        actions.ago = [this, &hosts, times](int index) {
+            if (times->empty()) {
+                times->assign(static_cast<std::size_t>(hosts.Count()) + 1, -1);
+                if (f->history->Load()) {
+                    std::unordered_map<std::string, long long> last;
+                    for (const History::t_entry& e : f->history->Entries())
+                        last.emplace(History::Key(e.source, e.line), e.time);
+                    const std::vector<std::string> keys = listing::HistoryKeys(hosts, f->sshConfigFile);
+                    for (std::size_t i = 0; i < keys.size(); ++i) {
+                        const auto at = last.find(keys[i]);
+                        if (at != last.end())
+                            (*times)[i] = at->second;
+                    }
+                }
+            }
+            const long long then = (*times)[static_cast<std::size_t>(index)];
+            return then < 0 ? std::string() : History::Ago(then, static_cast<long long>(std::time(nullptr)));
+        };
+    }
     if (f->userHostFile.empty())
         actions.noAdd = "No user host file";
     actions.deleteHost = [this, &hosts](int index) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -117,6 +118,45 @@ std::string History::DefaultPath()
 }
 
 History::History(std::string path) : path(std::move(path)) {}
+
+std::string History::Ago(long long then, long long now)
+{
+    const long long s = now - then;
+    if (s < 0)
+        return std::string();
+    if (s < 60)
+        return "now";
+    const struct {
+        long long seconds;
+        char unit;
+    } units[] = {{365LL * 86400, 'y'}, {7 * 86400, 'w'}, {86400, 'd'}, {3600, 'h'}, {60, 'm'}};
+    // A week is still days up to 13 of them, as "10d" reads better than "1w".
+    for (const auto& u : units) {
+        if (u.unit == 'w' && s < 14 * 86400)
+            continue;
+        if (s >= u.seconds)
+            return std::to_string(s / u.seconds) + u.unit;
+    }
+    return "now";
+}
+
+std::string History::Summary(const t_entry* entry, long long now)
+{
+    if (!entry)
+        return "never";
+    std::string out = entry->count == 1 ? "once" : std::to_string(entry->count) + " times";
+    const std::time_t when = static_cast<std::time_t>(entry->time);
+    std::tm local {};
+    char stamp[32] = "";
+    if (localtime_r(&when, &local))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M", &local);
+    out += ", last ";
+    out += stamp;
+    const std::string ago = Ago(entry->time, now);
+    if (!ago.empty())
+        out += ago == "now" ? " (just now)" : " (" + ago + " ago)";
+    return out;
+}
 
 std::vector<History::t_entry> History::Parse(const std::string& bytes)
 {
