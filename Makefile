@@ -39,7 +39,8 @@ test:
 INSTALLED = bin/gatewrangler share/gatewrangler/help share/man/man1/gatewrangler.1 \
 	share/doc/gatewrangler/examples/hosts share/doc/gatewrangler/examples/user-hosts \
 	share/doc/gatewrangler/config.example \
-	share/bash-completion/completions/gatewrangler
+	share/bash-completion/completions/gatewrangler \
+	$(if $(filter /usr,$(PREFIX)),share/zsh/vendor-completions,share/zsh/site-functions)/_gatewrangler
 OWN_DIRS = share/gatewrangler share/doc/gatewrangler/examples share/doc/gatewrangler
 
 install:
