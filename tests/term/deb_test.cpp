@@ -57,6 +57,15 @@ TEST(DebianPackage, InstallsRunsAndRemovesWithoutATrace)
     EXPECT_NE(fields.out.find("Package: gatewrangler"), std::string::npos) << fields.out;
     EXPECT_NE(fields.out.find("libncursesw6"), std::string::npos) << fields.out;
 
+    // Whatever fails from here on, the machine does not keep the package.
+    struct Removal {
+        bool done = false;
+        ~Removal()
+        {
+            if (!done)
+                Command({"/usr/bin/dpkg", "-r", "gatewrangler"});
+        }
+    } removal;
     const Captured installed = Command({"/usr/bin/dpkg", "-i", deb});
     ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
     const std::vector<std::string> files = SplitLines(Command({"/usr/bin/dpkg", "-L", "gatewrangler"}).out);
@@ -81,6 +90,7 @@ TEST(DebianPackage, InstallsRunsAndRemovesWithoutATrace)
     }
 
     const Captured removed = Command({"/usr/bin/dpkg", "-r", "gatewrangler"});
+    removal.done = true;
     ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
     for (const std::string& file : files) {
         // The folders that other packages share stay.
