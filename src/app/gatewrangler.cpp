@@ -318,6 +318,8 @@ int Gatewrangler::ConnectOnce(Config& hosts, int index)
     hosts.GetCommand(Config::Tool::SSH, program.argv, index);
     program.title = program.argv[0] + " " + hosts.Host(index).name;
     program.menuAfter = false;
+    // Nothing to clear, and no "Connecting" line, in a pipe or a file.
+    program.connection = isatty(STDOUT_FILENO) != 0;
     std::string why;
     const int status = session::Run(program, [&] { why = Remember(hosts, index); });
     if (!why.empty())

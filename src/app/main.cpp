@@ -203,7 +203,8 @@ int main(int argc, char** argv)
     app.SetRecentFirst(args.recent && args.history);
     if (args.list)
         return ListHosts(app, args);
-    title::Enable(args.title);
+    // A title is for a terminal: --connect may write to a pipe.
+    title::Enable(args.title && isatty(STDOUT_FILENO));
     if (args.connecting) {
         const int status = ConnectByWords(app, args.connect);
         if (status >= 0)
