@@ -38,6 +38,7 @@ struct Gatewrangler::Fields {
     std::vector<sshconfig::t_file> sshFiles;
     std::string sshConfigFile;
     std::unique_ptr<History> history;
+    bool titles = true;
     // What carries from one menu to the next.
     t_menu_state state;
     Marks marks; // kept across passes by where the hosts come from
@@ -83,6 +84,11 @@ void Gatewrangler::SetHistory(const std::string& path)
 void Gatewrangler::SetRecentFirst(bool recent)
 {
     f->state.recentFirst = recent;
+}
+
+void Gatewrangler::SetTitles(bool on)
+{
+    f->titles = on;
 }
 
 void Gatewrangler::SetFind(const std::string& words)
@@ -294,7 +300,8 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     }
     session::t_program program;
     hosts.GetCommand(tool, program.argv, index);
-    program.title = program.argv[0] + " " + hosts.Host(index).name;
+    if (f->titles)
+        program.title = program.argv[0] + " " + hosts.Host(index).name;
     // Key install runs nothing remote: any status but 0 is its own failure.
     if (tool == Config::Tool::COPY_ID)
         program.failures = session::Failures::ANY_STATUS;
@@ -316,7 +323,9 @@ int Gatewrangler::ConnectOnce(Config& hosts, int index)
     }
     session::t_program program;
     hosts.GetCommand(Config::Tool::SSH, program.argv, index);
-    program.title = program.argv[0] + " " + hosts.Host(index).name;
+    // A title is for a terminal: --connect may write to a pipe.
+    if (f->titles && isatty(STDOUT_FILENO))
+        program.title = program.argv[0] + " " + hosts.Host(index).name;
     program.menuAfter = false;
     // Nothing to clear, and no "Connecting" line, in a pipe or a file.
     program.connection = isatty(STDOUT_FILENO) != 0;

@@ -19,7 +19,6 @@
 #include "listing.h"
 #include "signals.h"
 #include "sshconfig.h"
-#include "title.h"
 
 namespace {
 
@@ -66,25 +65,26 @@ bool TerminalUsable()
 
 // How long a host or help file that is not a regular file, such as a
 // FIFO, may take to give its lines: for a slow program that writes it, or
-// a test that does not want to sit out the second. False, said
-// on stderr, for a value that is not a number of milliseconds in range.
-bool TakeWait()
+// a test that does not want to sit out the second: ms, unless the
+// variable is not set. False, said on stderr, for a value that is not a
+// number of milliseconds in range.
+bool TakeWait(int& ms)
 {
     const char* wait = std::getenv("GATEWRANGLER_WAIT_MS");
     if (!wait)
         return true;
-    long ms = 0;
+    long given = 0;
     bool digits = *wait != '\0' && std::strlen(wait) <= 5;
     for (const char* p = wait; digits && *p; ++p) {
         digits = *p >= '0' && *p <= '9';
-        ms = ms * 10 + (*p - '0');
+        given = given * 10 + (*p - '0');
     }
-    if (!digits || ms < 1 || ms > 60000) {
+    if (!digits || given < 1 || given > 60000) {
         std::fputs("gatewrangler: GATEWRANGLER_WAIT_MS must be a number of milliseconds from 1 to 60000\n",
                    stderr);
         return false;
     }
-    linereader::SetNonRegularWait(static_cast<int>(ms));
+    ms = static_cast<int>(given);
     return true;
 }
 
@@ -178,8 +178,10 @@ int main(int argc, char** argv)
     case t_arguments::RUN:
         break;
     }
-    if (!TakeWait())
+    int waitMs = linereader::NON_REGULAR_MS;
+    if (!TakeWait(waitMs))
         return 1;
+    const auto wait = linereader::NonRegularWait(waitMs);
     Gatewrangler app;
     app.SetHelpFile(args.paths.size() > 2 ? args.paths[2] : DefaultHelpFile());
     // Without a host file named, what the user and the machine have: the
@@ -201,10 +203,9 @@ int main(int argc, char** argv)
     app.SetHistory(args.history ? History::DefaultPath() : std::string());
     // Without a history nothing is recent: the files' order it is.
     app.SetRecentFirst(args.recent && args.history);
+    app.SetTitles(args.title);
     if (args.list)
         return ListHosts(app, args);
-    // A title is for a terminal: --connect may write to a pipe.
-    title::Enable(args.title && isatty(STDOUT_FILENO));
     if (args.connecting) {
         const int status = ConnectByWords(app, args.connect);
         if (status >= 0)
@@ -225,6 +226,6 @@ int main(int argc, char** argv)
         app.SetStatus(note);
     signals::Install();
     // A signal that ends the program ends the reading of its files at once.
-    linereader::SetStop([] { return signals::Ending() != 0; });
+    const auto stop = linereader::StopWhen([] { return signals::Ending() != 0; });
     app.Run();
 }

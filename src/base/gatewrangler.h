@@ -56,6 +56,8 @@ public:
     // Where the history is kept; "" for none at all.
     void SetHistory(const std::string& path);
     void SetRecentFirst(bool recent);
+    // Whether a session names itself in the terminal's title (not with --no-title).
+    void SetTitles(bool on);
     // The first menu opens with the find line holding words, as if / and
     // they had been typed.
     void SetFind(const std::string& words);

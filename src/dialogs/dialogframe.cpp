@@ -17,6 +17,8 @@ DialogFrame::DialogFrame(const t_frame_style& style)
 
 void DialogFrame::Open()
 {
+    // Curses has no screen before the first dialog of the run opens.
+    const bool first = stdscr == nullptr;
     clear();
     initscr();
     cbreak();
@@ -29,11 +31,8 @@ void DialogFrame::Open()
     // move, a system call for each few bytes; once resumed from an endwin
     // it writes each refresh at once. So the first screen starts out ended,
     // and the first refresh resumes it, before anything is drawn.
-    static bool resumed = false;
-    if (!resumed) {
+    if (first)
         endwin();
-        resumed = true;
-    }
 }
 
 void DialogFrame::CalculateBounds()

@@ -57,6 +57,24 @@ protected:
             << "server log:\n" << sshd->Log();
     }
 
+    // Then q: the launcher ends with status zero.
+    void RemoteShellThenQuit(Terminal& t, const std::vector<std::string>& lines)
+    {
+        RemoteShellAndBack(t, lines);
+        if (HasFatalFailure())
+            return;
+        t.Type("q");
+        EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+    }
+
+    // The launcher over the server's alias alone, with the client on the
+    // search path as it is, without the test wrapper; the alias's line.
+    std::vector<std::string> StartOnAlias(Terminal& t, const TempDir& dir) const
+    {
+        t.Start({GW_BINARY, "--ssh-config=" + AliasConfig(dir)}, {{"XDG_STATE_HOME", dir / "state"}});
+        return {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + std::to_string(sshd->port())};
+    }
+
     std::string AliasConfig(const TempDir& dir) const;
 
     std::unique_ptr<Sshd> sshd;
@@ -78,12 +96,7 @@ TEST_F(EndToEnd, RemoteShellAndBackToTheMenu)
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the local server current"));
     t.Enter();
-
-    RemoteShellAndBack(t, lines);
-    if (HasFatalFailure())
-        return;
-    t.Type("q");
-    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+    RemoteShellThenQuit(t, lines);
 }
 
 // The real client reaches the server through an alias of a client
@@ -92,19 +105,11 @@ TEST_F(EndToEnd, RemoteShellAndBackToTheMenu)
 TEST_F(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
 {
     TempDir dir;
-    const std::string config = AliasConfig(dir);
-    const std::string port = std::to_string(sshd->port());
-    const std::vector<std::string> lines = {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + port};
     Terminal t(24, 80);
-    // The client on the search path as it is, without the test wrapper.
-    t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
+    const std::vector<std::string> lines = StartOnAlias(t, dir);
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
     t.Enter();
-    RemoteShellAndBack(t, lines);
-    if (HasFatalFailure())
-        return;
-    t.Type("q");
-    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+    RemoteShellThenQuit(t, lines);
 }
 
 // f: the real file transfer reaches the server through the same alias,
@@ -112,12 +117,9 @@ TEST_F(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
 TEST_F(EndToEnd, FileTransferListsAFolderAndLeaves)
 {
     TempDir dir;
-    const std::string config = AliasConfig(dir);
     dir.Write("shared/marker-file-42", "x");
-    const std::string port = std::to_string(sshd->port());
-    const std::vector<std::string> lines = {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + port};
     Terminal t(24, 80);
-    t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
+    const std::vector<std::string> lines = StartOnAlias(t, dir);
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
     t.Type("f");
     ASSERT_TRUE(t.WaitForText("sftp> ", 20s)) << t.Report() << "server log:\n" << sshd->Log();

@@ -389,4 +389,31 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuKeys,
                                            MenuKeyCase{"HomeOnTheFirstPage", {"jj", kHome}, 0, 0}),
                          [](const auto& info) { return info.param.name; });
 
+// ---------------------------------------------------------------------------
+// Wide characters in the find line are placed by the columns they take:
+// the end of the text shows, and the border stays.
+
+TEST_F(Find, FindLineOfWideCharacters)
+{
+    Write(hosts_, kTwoHosts);
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
+    t.Type("/");
+    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {0, 1}, ""}), "the empty find line"));
+    std::string typed;
+    for (int i = 0; i < 36; ++i)
+        typed += i == 35 ? "京" : "東";
+    t.Type(typed);
+    // 62 columns for text at 80: the last 31 characters.
+    std::string shown;
+    for (int i = 5; i < 36; ++i)
+        shown += i == 35 ? "京" : "東";
+    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {}, shown, 62}), "the end of the text"));
+    t.Key(VTERM_KEY_BACKSPACE, 36);
+    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {0, 1}, ""}), "the empty find line again"));
+    t.Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
+    ExpectQuits(t);
+}
+
 }  // namespace

@@ -196,30 +196,80 @@ inline int Count(const Terminal& t, const std::string& cell)
     return n;
 }
 
+// A terminal size, and its name in a test's name: columns x rows.
+struct Size {
+    int rows;
+    int cols;
+};
+
+inline std::string SizeName(const Size& s) { return std::to_string(s.cols) + "x" + std::to_string(s.rows); }
+
+// The notice of a terminal too small for the frame (where the notice fits
+// in cols), and no frame.
+inline std::function<bool(const Terminal&)> TooSmallShown(int cols)
+{
+    const bool fits = cols >= int(std::string("Terminal too small").size());
+    return [fits](const Terminal& term) {
+        return (!fits || term.Contains("Terminal too small")) && !term.Contains("]Exit");
+    };
+}
+
+// A dialog's bottom border at 80x24, written out rather than derived from
+// the bounds rule: its hint bar from column 8 with exactly the hot letters
+// bold, the label at labelAt, then the border to the corner.
+inline void ExpectBottomAt80x24(const Terminal& t, const std::string& bar, const std::set<int>& bold,
+                                int labelAt, const std::string& label)
+{
+    EXPECT_EQ(t.Text(22, 8, int(bar.size())), bar);
+    for (int col = 8; col < 8 + int(bar.size()); ++col)
+        EXPECT_EQ(t.At(22, col).bold, bold.count(col) == 1) << "column " << col;
+    EXPECT_EQ(t.Text(22, labelAt, int(label.size())), label);
+    EXPECT_EQ(t.Text(22, 72, 3), "───");
+}
+
+// A host's menu line from its fields.
+inline std::string MenuLine(const std::string& name, const std::string& host, const std::string& port,
+                            const std::string& user)
+{
+    return name + "  ->  " + user + "@" + host + ":" + port;
+}
+
+// n hosts "host-I;10.0.0.I;22;uI" (or another prefix than host), their menu
+// lines, and the arguments Enter gives the client for host i.
+inline std::string NumberedHosts(int n, const std::string& prefix = "host")
+{
+    std::string file;
+    for (int i = 0; i < n; ++i)
+        file += prefix + "-" + std::to_string(i) + ";10.0.0." + std::to_string(i) + ";22;u" +
+                std::to_string(i) + "\n";
+    return file;
+}
+
+inline std::vector<std::string> NumberedLines(int n, const std::string& prefix = "host")
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i)
+        lines.push_back(prefix + "-" + std::to_string(i) + "  ->  u" + std::to_string(i) +
+                        "@10.0.0." + std::to_string(i) + ":22");
+    return lines;
+}
+
+inline std::vector<std::string> NumberedSsh(int i)
+{
+    return {"ssh", "10.0.0." + std::to_string(i), "-p", "22", "-l", "u" + std::to_string(i)};
+}
+
 class Launcher : public ::testing::Test {
 protected:
     static void Write(const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }
 
     // No arguments: the host file, the user host file and the shipped help.
+    // The options are the environment (a map or a braced list of variables
+    // will do) and the rest of the start (signals ignored at the start);
+    // runner, the words of a command that runs the launcher (as
+    // `sh -c '...'`) before its path.
     Terminal& Launch(int rows = 24, int cols = 80, std::vector<std::string> args = {},
-                     const EnvOverrides& env = {})
-    {
-        if (args.empty())
-            args = {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"};
-        args.insert(args.begin(), GW_BINARY);
-        EnvOverrides all = BaseEnv();
-        for (const auto& [k, v] : env)
-            all[k] = v;
-        term_ = std::make_unique<Terminal>(rows, cols);
-        term_->Start(args, all);
-        return *term_;
-    }
-
-    // As Launch, with the rest of the start options too (signals ignored
-    // at the start), and the words of a command that runs the launcher
-    // (as `sh -c '...'`) before its path.
-    Terminal& LaunchWith(StartOptions options, int rows = 24, int cols = 80,
-                         std::vector<std::string> args = {}, std::vector<std::string> runner = {})
+                     StartOptions options = {}, const std::vector<std::string>& runner = {})
     {
         if (args.empty())
             args = {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"};

@@ -20,7 +20,9 @@ const std::string kConfig = "Host web1 web2\n"
 const std::vector<std::string> kConfigLines = {"web1  ->  deploy@web1.example.com:",
                                                "web2  ->  deploy@web2.example.com:", "db  ->  fallback@10.0.0.5:2222"};
 
-TEST_F(Launcher, ConfigHostsComeAfterTheHostFilesAndConnectByAlias)
+class SshHosts : public Launcher {};
+
+TEST_F(SshHosts, ConfigHostsComeAfterTheHostFilesAndConnectByAlias)
 {
     Write(hosts_, "shared;shared.example;22;me\n");
     Write(userHosts_, "mine;mine.example;22;me\n");
@@ -39,7 +41,7 @@ TEST_F(Launcher, ConfigHostsComeAfterTheHostFilesAndConnectByAlias)
 }
 
 // With --ssh-config no path is needed, and an empty one means no host file.
-TEST_F(Launcher, ConfigHostsAlone)
+TEST_F(SshHosts, ConfigHostsAlone)
 {
     const std::string config = dir_.Write("config", kConfig);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--ssh-config=" + config},
@@ -56,7 +58,7 @@ TEST_F(Launcher, ConfigHostsAlone)
 
 // Read again in every pass, like the host files. Without a HostName the
 // client connects to the alias itself, so the alias shows as the host.
-TEST_F(Launcher, ConfigIsReadAgainInEveryPass)
+TEST_F(SshHosts, ConfigIsReadAgainInEveryPass)
 {
     const std::string config = dir_.Write("config", "Host one\n");
     Terminal& t = Launch(24, 80, {"--ssh-config=" + config});

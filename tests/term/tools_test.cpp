@@ -106,9 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"KeyInstallMissing", "K", 0, true, "Cannot start ssh-copy-id: No such file or directory (not found on PATH)"}),
     [](const auto& info) { return info.param.name; });
 
+class HostTools : public Launcher {};
+
 // A session of the file transfer that ends as the remote side wants is no
 // failure: the menu comes back at once.
-TEST_F(Launcher, SftpThatEndsWellReturnsAtOnce)
+TEST_F(HostTools, SftpThatEndsWellReturnsAtOnce)
 {
     Write(hosts_, kHosts);
     ssh_.Set({1, ""});
@@ -121,7 +123,7 @@ TEST_F(Launcher, SftpThatEndsWellReturnsAtOnce)
 }
 
 // Hosts from a file that others can change are refused as for Enter.
-TEST_F(Launcher, ToolsRefuseWhatEnterRefuses)
+TEST_F(HostTools, ToolsRefuseWhatEnterRefuses)
 {
     WriteFile(hosts_, "x;x.example -oProxyCommand=id;22;u\n", 0666);
     Terminal& t = Launch(24, 200, {hosts_});

@@ -337,10 +337,7 @@ TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
 TEST(SshConfigFiles, IncludesOfWhatIsNoRegularFileAreSkipped)
 {
     // The top FIFO is read for a tenth of a second, not the whole one.
-    struct ShortWait {
-        ShortWait() { linereader::SetNonRegularWait(100); }
-        ~ShortWait() { linereader::SetNonRegularWait(linereader::NON_REGULAR_MS); }
-    } wait;
+    const auto wait = linereader::NonRegularWait(100);
     TempDir dir;
     // FIFOs that hold a line and are held open for writing, so that a
     // reader would wait for more.
@@ -386,14 +383,16 @@ TEST(SshConfigFiles, AStopEndsTheReadOfEveryFile)
     const int held2 = open(fifo2.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(held2, 0);
     const std::string regular = dir.Write("regular", "Host three\n");
-    linereader::SetStop([] {
-        int left = -1;
-        return ioctl(gHeld, FIONREAD, &left) == 0 && left == 0;
-    });
-    const auto entries = sshconfig::Read(
-        {t_file{fifo, dir.path(), true}, t_file{fifo2, dir.path(), true}, t_file{regular, dir.path(), true}},
-        100);
-    linereader::SetStop(nullptr);
+    std::vector<sshconfig::t_entry> entries;
+    {
+        const auto stop = linereader::StopWhen([] {
+            int left = -1;
+            return ioctl(gHeld, FIONREAD, &left) == 0 && left == 0;
+        });
+        entries = sshconfig::Read(
+            {t_file{fifo, dir.path(), true}, t_file{fifo2, dir.path(), true}, t_file{regular, dir.path(), true}},
+            100);
+    }
     close(held2);
     close(gHeld);
     EXPECT_EQ(Rows(entries), (std::vector<Row>{{"one", "", "", ""}}));
