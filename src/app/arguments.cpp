@@ -35,6 +35,9 @@ const char* const USAGE =
     "                      status; with several, open the menu with the find line\n"
     "                      holding WORDS; the words run up to the next option or --\n"
     "  --no-title          leave the terminal's title alone while a session runs\n"
+    "  --check             print each line of the paths, all taken as host files,\n"
+    "                      that makes no host, as FILE:LINE: why, and exit: 0 when\n"
+    "                      there is none, 1 when there is or a file cannot be read\n"
     "  --no-config         do not read the options file\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
@@ -54,6 +57,7 @@ const std::vector<t_option>& Options()
         {"--list", O::LIST, O::NONE},
         {"--filter", O::FILTER, O::REQUIRED},
         {"--no-title", O::NO_TITLE, O::NONE},
+        {"--check", O::CHECK, O::NONE},
         {"--no-config", O::NO_CONFIG, O::NONE},
         {"--json", O::JSON, O::NONE},
         {"-c", O::CONNECT, O::REQUIRED},
@@ -138,6 +142,9 @@ bool Take(t_arguments& a, const t_option& option, const std::string& arg, bool j
     case t_option::NO_TITLE:
         a.title = false;
         break;
+    case t_option::CHECK:
+        a.check = true;
+        break;
     case t_option::NO_CONFIG:
         a.config = false;
         break;
@@ -176,6 +183,7 @@ bool CommandLineOnly(t_option::Option option)
     case t_option::HELP:
     case t_option::VERSION:
     case t_option::LIST:
+    case t_option::CHECK:
     case t_option::JSON:
     case t_option::CONNECT:
     case t_option::NO_CONFIG:
@@ -191,6 +199,7 @@ t_arguments Parse(int argc, const char* const* argv, const t_arguments& from)
 {
     t_arguments a = from;
     a.paths.clear();
+    a.files.clear();
     // Options may stand before, between and after the paths, as with the
     // GNU tools: "hosts --recent" is not a user host file named --recent.
     // After -- everything is a path.
@@ -200,6 +209,7 @@ t_arguments Parse(int argc, const char* const* argv, const t_arguments& from)
         if (!options || arg.empty() || arg[0] != '-') {
             if (a.paths.size() < 3)
                 a.paths.push_back(arg);
+            a.files.push_back(arg);
             continue;
         }
         bool joined = false;
@@ -235,7 +245,13 @@ t_arguments Parse(int argc, const char* const* argv, const t_arguments& from)
             }
         }
     }
-    if (a.json && !a.list) {
+    if (a.check && a.list) {
+        a.outcome = t_arguments::USAGE;
+        a.error = "--check and --list do not go together";
+    } else if (a.check && a.files.empty()) {
+        a.outcome = t_arguments::USAGE;
+        a.error = "--check needs a host file";
+    } else if (a.json && !a.list) {
         a.outcome = t_arguments::USAGE;
         a.error = "--json goes with --list";
     } else if (a.connecting && a.list) {

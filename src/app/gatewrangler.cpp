@@ -147,6 +147,10 @@ void Gatewrangler::Run()
             if (hosts.LeftOut() > 0 && f->state.status.empty())
                 f->state.status = "List full: " + std::to_string(hosts.LeftOut()) +
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
+            // Then lines that make no host, which would go unseen.
+            if (hosts.SkippedCount() > 0 && f->state.status.empty())
+                f->state.status = std::to_string(hosts.SkippedCount()) +
+                                  (hosts.SkippedCount() == 1 ? " line skipped: i shows why" : " lines skipped: i shows why");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             // The keys are made once a pass, and only when there are marks.
@@ -230,7 +234,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // Fields the form cannot show as they are would be stored changed.
     const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
     if (!misfit.empty()) {
-        f->state.status = "Host " + std::to_string(index) + " does not fit the form: " + misfit;
+        f->state.status = "Host " + std::to_string(index) + " not editable: " + misfit;
         return;
     }
     AddHostDialog dlg;
@@ -253,26 +257,31 @@ void Gatewrangler::EditHost(Config& hosts, int index)
 
 void Gatewrangler::ShowDetails(const Config& hosts, int index)
 {
-    if (index < 0 || index >= hosts.Count())
-        return;
-    std::vector<details::t_line> lines = details::Of(hosts, index);
-    // When and how often, from the history, after the command.
-    if (f->history) {
-        const History::t_entry* entry = nullptr;
-        if (f->history->Load()) {
-            const std::string key = History::Key(HistorySource(hosts, index), hosts.LineOf(index));
-            for (const History::t_entry& e : f->history->Entries()) {
-                if (History::Key(e.source, e.line) == key) {
-                    entry = &e;
-                    break;
+    DetailsDialog dlg;
+    // Without a host, as on a heading or in an empty list, the skipped lines.
+    if (index >= 0 && index < hosts.Count()) {
+        std::vector<details::t_line> lines = details::Of(hosts, index);
+        // When and how often, from the history, after the command.
+        if (f->history) {
+            const History::t_entry* entry = nullptr;
+            if (f->history->Load()) {
+                const std::string key = History::Key(HistorySource(hosts, index), hosts.LineOf(index));
+                for (const History::t_entry& e : f->history->Entries()) {
+                    if (History::Key(e.source, e.line) == key) {
+                        entry = &e;
+                        break;
+                    }
                 }
             }
+            lines.insert(lines.begin() + std::min<std::size_t>(3, lines.size()),
+                         {"Used", History::Summary(entry, static_cast<long long>(std::time(nullptr)))});
         }
-        lines.insert(lines.begin() + std::min<std::size_t>(3, lines.size()),
-                     {"Used", History::Summary(entry, static_cast<long long>(std::time(nullptr)))});
+        dlg.Initialize(lines, "Host " + std::to_string(index));
+    } else if (hosts.SkippedCount() > 0) {
+        dlg.Initialize(details::Skipped(hosts), "Skipped lines");
+    } else {
+        return;
     }
-    DetailsDialog dlg;
-    dlg.Initialize(lines, "Host " + std::to_string(index));
     dlg.ShowDialog();
 }
 
@@ -303,8 +312,11 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     if (f->titles)
         program.title = program.argv[0] + " " + hosts.Host(index).name;
     // Key install runs nothing remote: any status but 0 is its own failure.
-    if (tool == Config::Tool::COPY_ID)
+    if (tool == Config::Tool::COPY_ID) {
         program.failures = session::Failures::ANY_STATUS;
+        // Its "Number of key(s) added" is its whole result.
+        program.keepOutput = true;
+    }
     // The history is written while the client runs, so that a history
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.
@@ -372,6 +384,7 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
     }
     if (f->userHostFile.empty())
         actions.noAdd = "No user host file";
+    actions.skipped = hosts.SkippedCount() > 0;
     actions.deleteHost = [this, &hosts](int index) {
         return hoststore::Delete(f->userHostFile.c_str(), hosts.LineNumberOf(index), hosts.LineOf(index));
     };

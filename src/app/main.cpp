@@ -99,6 +99,9 @@ int ListHosts(const Gatewrangler& app, const t_arguments& args)
     if (hosts.LeftOut() > 0)
         std::fprintf(stderr, "gatewrangler: List full: %zu %s left out\n", hosts.LeftOut(),
                      hosts.LeftOut() == 1 ? "host" : "hosts");
+    if (hosts.SkippedCount() > 0)
+        std::fprintf(stderr, "gatewrangler: %zu %s skipped: --check shows why\n", hosts.SkippedCount(),
+                     hosts.SkippedCount() == 1 ? "line" : "lines");
     const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), args.filter);
     std::string out;
     for (const int index : shown)
@@ -107,7 +110,24 @@ int ListHosts(const Gatewrangler& app, const t_arguments& args)
         std::fprintf(stderr, "gatewrangler: cannot write the list: %s\n", std::strerror(errno));
         return 1;
     }
-    return args.filtering && shown.empty() ? 1 : 0;
+    // A file given that cannot be read fails the list, after what could be.
+    return (args.filtering && shown.empty()) || !hosts.Problems().empty() ? 1 : 0;
+}
+
+// --check: every line of the files that makes no host, for a team's own
+// checks of a shared host file.
+int CheckFiles(const std::vector<std::string>& files)
+{
+    std::string out;
+    std::vector<std::string> problems;
+    const bool found = listing::Check(files, out, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "gatewrangler: %s\n", problem.c_str());
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "gatewrangler: cannot write the check: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return found ? 1 : 0;
 }
 
 // --connect: the one host that words find is connected to at once, and its
@@ -182,6 +202,8 @@ int main(int argc, char** argv)
     if (!TakeWait(waitMs))
         return 1;
     const auto wait = linereader::NonRegularWait(waitMs);
+    if (args.check)
+        return CheckFiles(args.files);
     Gatewrangler app;
     app.SetHelpFile(args.paths.size() > 2 ? args.paths[2] : DefaultHelpFile());
     // Without a host file named, what the user and the machine have: the

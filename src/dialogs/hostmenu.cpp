@@ -227,7 +227,7 @@ int HostMenu::MenuKey(keys::t_key key)
         }
         break;
     case keys::Action::DETAILS:
-        if (host < 0)
+        if (host < 0 && !actions.skipped)
             break;
         state.chosen = host;
         return Leave("Details...", RESULT_DETAILS);

@@ -77,6 +77,15 @@ void AddClientSettings(std::vector<t_line>& lines, const Config& hosts, int inde
                                       " for this host is not shown"});
 }
 
+void AddSkipped(std::vector<t_line>& lines, const Config& hosts)
+{
+    for (std::size_t i = 0; i < hosts.SkippedKept(); ++i)
+        lines.push_back({"Skipped", hosts.Skipped(i)});
+    const std::size_t more = hosts.SkippedCount() - hosts.SkippedKept();
+    if (more > 0)
+        lines.push_back({"Skipped", std::to_string(more) + " lines more; gatewrangler --check lists them all"});
+}
+
 } // namespace
 
 std::string ShellQuote(std::string_view word)
@@ -118,6 +127,14 @@ std::vector<t_line> Of(const Config& hosts, int index)
     const std::string refusal = hosts.Refusal(index);
     if (!refusal.empty())
         lines.push_back({"Refused", refusal});
+    AddSkipped(lines, hosts);
+    return lines;
+}
+
+std::vector<t_line> Skipped(const Config& hosts)
+{
+    std::vector<t_line> lines;
+    AddSkipped(lines, hosts);
     return lines;
 }
 

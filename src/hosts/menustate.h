@@ -39,6 +39,8 @@ struct t_menu_actions {
     std::function<std::string(int host)> deleteHost;
     // Why a cannot add a host, or "" when it can.
     std::string noAdd;
+    // Lines of the host files were skipped: i lists them, with no host too.
+    bool skipped = false;
     // Opens the hosts in a new window; true when it did, and what to say.
     std::function<bool(const std::vector<int>& hosts, std::string& status)> openWindows;
 };

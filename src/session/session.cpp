@@ -149,15 +149,16 @@ int Run(const t_program& program, const std::function<void()>& whileRunning)
     else if (WIFSIGNALED(status))
         shell = 128 + WTERMSIG(status);
     const bool failed = err != 0 || (program.failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
-    if (!failed || signals::Ending() || (program.menuAfter && signals::TerminalGone(STDIN_FILENO)))
+    if ((!failed && !program.keepOutput) || signals::Ending() ||
+        (program.menuAfter && signals::TerminalGone(STDIN_FILENO)))
         return shell;
     const std::string name = program.name.empty() ? cmd[0] : program.name;
     if (err != 0)
         std::fprintf(program.menuAfter ? stdout : stderr, "Cannot start %s: %s%s\n", name.c_str(),
                      std::strerror(err), err == ENOENT ? " (not found on PATH)" : "");
-    else if (program.menuAfter && program.connection)
+    else if (failed && program.menuAfter && program.connection)
         std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", name.c_str(), exited);
-    else if (program.menuAfter)
+    else if (failed && program.menuAfter)
         std::fprintf(stdout, "%s exited with status %d.\n", name.c_str(), exited);
     if (program.menuAfter) {
         during.Prompt();

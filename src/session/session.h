@@ -27,6 +27,9 @@ struct t_program {
     // it is, and a failure names it by this rather than by argv[0].
     bool connection = true;
     std::string name;
+    // Its output is all it gives, so it stays on the screen until Enter
+    // however it ends.
+    bool keepOutput = false;
 };
 
 // Runs the program and returns when it has ended, with its status as a

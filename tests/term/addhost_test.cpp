@@ -76,8 +76,8 @@ TEST_F(AddHost, LayoutAt80x24)
     EXPECT_EQ(t.At(22, 75).text, "┘");
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(t.Text(4 + i, 6, 5), kFormLabels[size_t(i)]);
-    // Name and Host 13 to 52, Port 13 to 17, User 13 to 32.
-    const std::array<int, 4> lastColumn = {52, 52, 17, 32};
+    // Name and Host 13 to 52, Port 13 to 18, User 13 to 32.
+    const std::array<int, 4> lastColumn = {52, 52, 18, 32};
     for (int i = 0; i < 4; ++i)
         for (int col = 11; col <= 60; ++col)
             EXPECT_EQ(t.At(4 + i, col).underline, col >= 13 && col <= lastColumn[size_t(i)])
@@ -137,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"EveryPrintableIsTyped", {"qa-db", kTab, "Quinn q!~ 7/", kTab, "h", kTab, "jkra"},
                  {{"qa-db", "Quinn q!~ 7/", "h", "jkra"}, 3}},
         FormCase{"Utf8", {"Grüße", kTab, "→x", kLeft}, {{"Grüße", "→x"}, 1, 1}},
-        FormCase{"FullFieldTakesNoMore", {kTab, kTab, "6553512"}, {{"", "", "65535"}, 2, 4}},
+        // A field takes more than its columns and scrolls: the port's
+        // first digit goes out of sight, the cursor stays after the last.
+        FormCase{"LongerThanTheField", {kTab, kTab, "6553512"}, {{"", "", "53512"}, 2, 5}},
         // Double-width characters: the cursor counts columns, and a field
         // entered again, or End, goes on after the text.
         FormCase{"WideBackToTheEnd", {"名前", kTab, "h", kShiftTab}, {{"名前", "h"}, 0, 4}},
@@ -281,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"SemicolonInThePort", {kTab, "gw", kTab, "2;2"}, {{"", "gw", "2;2"}, 2, -1, "No ; in a field"}},
         RefuseCase{"SemicolonInTheUser", {kTab, "gw", kUp, kUp, ";"}, {{"", "gw", "", ";"}, 3, -1, "No ; in a field"}},
         RefuseCase{"PortZero", {kTab, "gw", kTab, "0"}, {{"", "gw", "0"}, 2, -1, "Port must be 1 to 65535"}},
-        RefuseCase{"PortTooHigh", {kTab, "gw", kTab, "65536"}, {{"", "gw", "65536"}, 2, 4, "Port must be 1 to 65535"}},
+        RefuseCase{"PortTooHigh", {kTab, "gw", kTab, "65536"}, {{"", "gw", "65536"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortNotANumber", {kTab, "gw", kTab, "22a"}, {{"", "gw", "22a"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortNegative", {kTab, "gw", kTab, "-1"}, {{"", "gw", "-1"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortOfTwoWords", {kTab, "gw", kTab, "2 2"}, {{"", "gw", "2 2"}, 2, -1, "Port must be 1 to 65535"}},

@@ -47,8 +47,8 @@ struct CompletionCase {
 class Completion : public ::testing::TestWithParam<CompletionCase> {};
 
 const std::vector<std::string> kLongOptions = {
-    "--", "--connect", "--filter", "--help", "--json", "--list", "--no-config", "--no-history", "--no-title",
-    "--recent", "--ssh-config", "--ssh-config=", "--version"};
+    "--", "--check", "--connect", "--filter", "--help", "--json", "--list", "--no-config", "--no-history",
+    "--no-title", "--recent", "--ssh-config", "--ssh-config=", "--version"};
 
 TEST_P(Completion, OffersOptionsAndPaths)
 {

@@ -64,7 +64,7 @@ inline std::function<bool(const Terminal&)> ShowsHelp(HelpView v)
 // column 2, each field underlined from window column 9, and the cursor
 // where typing goes.
 inline const std::array<std::string, 4> kFormLabels = {"Name:", "Host:", "Port:", "User:"};
-inline const std::array<int, 4> kFormWidths = {40, 40, 5, 20};
+inline const std::array<int, 4> kFormWidths = {40, 40, 6, 20};
 
 struct AddHostView {
     std::array<std::string, 4> fields;  // as shown, without trailing blanks

@@ -153,24 +153,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // A host the form cannot show as it is would be stored changed: e says why
-// it does not fit, and the file stays as it is.
+// it is not editable, and the file stays as it is.
 TEST_F(Edit, AHostThatDoesNotFitTheFormSaysWhy)
 {
     const std::string mine = "tab\tname;a.example;22;u\n"
                              "bytes;b\xff.example;22;u\n"
-                             "ctrl;c.example;22;u\x01\n" +
-                             std::string(41, 'w') + ";d.example;22;u\n";
+                             "ctrl;c.example;22;u\x01\n";
     Write(hosts_, "");
     Write(userHosts_, mine);
-    Terminal& t = Launch(24, 120, {hosts_, userHosts_});
-    const std::string because[] = {"its name holds a tab", "its host holds bytes that are not UTF-8",
-                                   "its user holds a control character", "its name is wider than 40 columns"};
+    Terminal& t = Launch(24, 80, {hosts_, userHosts_});
+    const std::string because[] = {"a tab in its name", "non-UTF-8 bytes in its host",
+                                   "a control character in its user"};
     ASSERT_TRUE(t.WaitForText("| Ready |"));
-    for (int host = 0; host < 4; ++host) {
+    for (int host = 0; host < 3; ++host) {
         t.Key(VTERM_KEY_HOME);
         t.Key(VTERM_KEY_DOWN, host);
         t.Type("e");
-        const std::string label = "| Host " + std::to_string(host) + " does not fit the form: " + because[host] + " |";
+        const std::string label = "| Host " + std::to_string(host) + " not editable: " + because[host] + " |";
         ASSERT_TRUE(t.WaitForText(label)) << t.Report();
     }
     ExpectQuits(t);

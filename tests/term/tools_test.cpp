@@ -34,6 +34,13 @@ TEST_P(Tools, RunWithTheArgumentsOfEnter)
     t.Key(VTERM_KEY_DOWN, c.host);
     ASSERT_TRUE(t.WaitFor(Shows({lines, c.host}), "the host current"));
     t.Type(c.key);
+    // What the key install says stays until Enter.
+    if (c.key == "K") {
+        ASSERT_TRUE(t.WaitFor([&](const Terminal& term) {
+            return ssh_.Runs().size() == 1 && term.Contains("Press Enter to return to the menu.");
+        }, "the key install's output kept"));
+        t.Enter();
+    }
     ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
                           "the tool run, and the menu back"));
     std::vector<std::string> want = c.argv;
