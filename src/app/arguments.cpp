@@ -38,6 +38,10 @@ const char* const USAGE =
     "  --check             print each line of the paths, all taken as host files,\n"
     "                      that makes no host, as FILE:LINE: why, and exit: 0 when\n"
     "                      there is none, 1 when there is or a file cannot be read\n"
+    "  --reuse             connections to a host share one connection of the\n"
+    "                      client's (ControlMaster), ended when the launcher ends\n"
+    "  --reuse=keep        the same, and the shared connections stay for 10 minutes\n"
+    "                      after their last session, beyond the launcher's end\n"
     "  --no-config         do not read the options file\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
@@ -58,6 +62,7 @@ const std::vector<t_option>& Options()
         {"--filter", O::FILTER, O::REQUIRED},
         {"--no-title", O::NO_TITLE, O::NONE},
         {"--check", O::CHECK, O::NONE},
+        {"--reuse", O::REUSE, O::OPTIONAL},
         {"--no-config", O::NO_CONFIG, O::NONE},
         {"--json", O::JSON, O::NONE},
         {"-c", O::CONNECT, O::REQUIRED},
@@ -144,6 +149,15 @@ bool Take(t_arguments& a, const t_option& option, const std::string& arg, bool j
         break;
     case t_option::CHECK:
         a.check = true;
+        break;
+    case t_option::REUSE:
+        if (joined && value != "keep") {
+            a.outcome = t_arguments::USAGE;
+            a.error = "--reuse takes only =keep";
+            return false;
+        }
+        a.reuse = true;
+        a.keepMasters = joined;
         break;
     case t_option::NO_CONFIG:
         a.config = false;

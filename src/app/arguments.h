@@ -22,6 +22,8 @@ struct t_arguments {
     bool connecting = false;        // --connect WORDS or -c WORDS
     std::string connect;            // WORDS: the find line's text for them
     bool check = false;             // --check: the skipped lines of the files, no menu
+    bool reuse = false;             // --reuse or --reuse=keep: connections share a master
+    bool keepMasters = false;       // --reuse=keep: the masters outlive the launcher
     std::vector<std::string> paths; // host file, user host file, help file
     std::vector<std::string> files; // every path, for --check
 };
@@ -34,7 +36,8 @@ extern const char* const USAGE;
 // manual and the README list the same names; a test holds them to it.
 struct t_option {
     enum Option {
-        END, HELP, VERSION, SSH_CONFIG, RECENT, NO_HISTORY, LIST, FILTER, NO_TITLE, CHECK, NO_CONFIG, JSON, CONNECT
+        END, HELP, VERSION, SSH_CONFIG, RECENT, NO_HISTORY, LIST, FILTER, NO_TITLE, CHECK, REUSE, NO_CONFIG, JSON,
+        CONNECT
     };
     enum Value {
         NONE,     // the name alone

@@ -14,6 +14,7 @@
 #include "addhostdialog.h"
 #include "config.h"
 #include "defaults.h"
+#include "details.h"
 #include "detailsdialog.h"
 #include "editor.h"
 #include "helpdialog.h"
@@ -22,8 +23,10 @@
 #include "hoststore.h"
 #include "listing.h"
 #include "marks.h"
+#include "reuse.h"
 #include "session.h"
 #include "signals.h"
+#include "tmux.h"
 #include "windows.h"
 
 // Host indexes are host menu results too, so they stay below every code.
@@ -42,6 +45,7 @@ struct Gatewrangler::Fields {
     // What carries from one menu to the next.
     t_menu_state state;
     Marks marks; // kept across passes by where the hosts come from
+    std::unique_ptr<reuse::Sharing> sharing; // with --reuse
 };
 
 Gatewrangler::Gatewrangler() : f(std::make_unique<Fields>()) {}
@@ -95,6 +99,20 @@ void Gatewrangler::SetFind(const std::string& words)
 {
     f->state.finding = true;
     f->state.findText = words;
+}
+
+void Gatewrangler::SetReuse(std::unique_ptr<reuse::Sharing> sharing)
+{
+    f->sharing = std::move(sharing);
+}
+
+void Gatewrangler::Leave(int status)
+{
+    if (f->sharing)
+        f->sharing->End();
+    if (status == 0)
+        std::system("clear");
+    std::exit(status);
 }
 
 bool Gatewrangler::ReadHosts(Config& hosts) const
@@ -202,11 +220,9 @@ void Gatewrangler::Run()
             ReleaseLines(list, size);
         }
         if (signals::Ending())
-            std::exit(signals::Ending());
-        if (leave) {
-            std::system("clear");
-            std::exit(0);
-        }
+            Leave(signals::Ending());
+        if (leave)
+            Leave(0);
     }
 }
 
@@ -259,29 +275,43 @@ void Gatewrangler::ShowDetails(const Config& hosts, int index)
 {
     DetailsDialog dlg;
     // Without a host, as on a heading or in an empty list, the skipped lines.
-    if (index >= 0 && index < hosts.Count()) {
-        std::vector<details::t_line> lines = details::Of(hosts, index);
-        // When and how often, from the history, after the command.
-        if (f->history) {
-            const History::t_entry* entry = nullptr;
-            if (f->history->Load()) {
-                const std::string key = History::Key(HistorySource(hosts, index), hosts.LineOf(index));
-                for (const History::t_entry& e : f->history->Entries()) {
-                    if (History::Key(e.source, e.line) == key) {
-                        entry = &e;
-                        break;
-                    }
-                }
-            }
-            lines.insert(lines.begin() + std::min<std::size_t>(3, lines.size()),
-                         {"Used", History::Summary(entry, static_cast<long long>(std::time(nullptr)))});
-        }
-        dlg.Initialize(lines, "Host " + std::to_string(index));
-    } else if (hosts.SkippedCount() > 0) {
+    if (index < 0 || index >= hosts.Count()) {
+        if (hosts.SkippedCount() == 0)
+            return;
         dlg.Initialize(details::Skipped(hosts), "Skipped lines");
-    } else {
+        dlg.ShowDialog();
         return;
     }
+    std::vector<details::t_line> lines = details::Of(hosts, index);
+    if (f->sharing) {
+        // The command as Enter runs it, the sharing's options in it.
+        for (details::t_line& line : lines) {
+            if (line.label != "Command")
+                continue;
+            std::vector<std::string> cmd;
+            hosts.GetCommand(Config::Tool::SSH, cmd, index);
+            f->sharing->Add(cmd, hosts, index);
+            line.value = details::CommandLine(cmd);
+        }
+        for (const reuse::t_detail& line : reuse::Details(*f->sharing, hosts, index))
+            lines.push_back({line.label, line.value});
+    }
+    // When and how often, from the history, after the command.
+    if (f->history) {
+        const History::t_entry* entry = nullptr;
+        if (f->history->Load()) {
+            const std::string key = History::Key(HistorySource(hosts, index), hosts.LineOf(index));
+            for (const History::t_entry& e : f->history->Entries()) {
+                if (History::Key(e.source, e.line) == key) {
+                    entry = &e;
+                    break;
+                }
+            }
+        }
+        lines.insert(lines.begin() + std::min<std::size_t>(3, lines.size()),
+                     {"Used", History::Summary(entry, static_cast<long long>(std::time(nullptr)))});
+    }
+    dlg.Initialize(lines, "Host " + std::to_string(index));
     dlg.ShowDialog();
 }
 
@@ -311,6 +341,12 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     hosts.GetCommand(tool, program.argv, index);
     if (f->titles)
         program.title = program.argv[0] + " " + hosts.Host(index).name;
+    // Whether a master was there for it before it started.
+    bool reused = false;
+    if (f->sharing) {
+        const reuse::t_plan plan = f->sharing->Add(program.argv, hosts, index);
+        reused = plan.reuse && f->sharing->Running(plan.hash);
+    }
     // Key install runs nothing remote: any status but 0 is its own failure.
     if (tool == Config::Tool::COPY_ID) {
         program.failures = session::Failures::ANY_STATUS;
@@ -321,6 +357,8 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.
     Action(program, [&] { f->state.status = Remember(hosts, index); });
+    if (reused)
+        f->state.status = f->state.status.empty() ? "reused" : f->state.status + "; reused";
     // A terminal that went away while the client had it ends us now.
     if (!signals::Ending())
         signals::TerminalGone(STDIN_FILENO);
@@ -341,8 +379,13 @@ int Gatewrangler::ConnectOnce(Config& hosts, int index)
     program.menuAfter = false;
     // Nothing to clear, and no "Connecting" line, in a pipe or a file.
     program.connection = isatty(STDOUT_FILENO) != 0;
+    if (f->sharing)
+        f->sharing->Add(program.argv, hosts, index);
     std::string why;
     const int status = session::Run(program, [&] { why = Remember(hosts, index); });
+    // No menu follows: the master this started ends now, unless it is kept.
+    if (f->sharing)
+        f->sharing->End();
     if (!why.empty())
         std::fprintf(stderr, "gatewrangler: %s\n", why.c_str());
     return status;
@@ -399,8 +442,13 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
     std::function<std::vector<int>()> shown;
     if (f->state.recentFirst)
         shown = [this, &hosts] { return RecentOrder(hosts); };
+    std::function<void(std::vector<std::string>&, int)> adjust;
+    if (f->sharing && tmux::Unavailable().empty())
+        f->sharing->Warm(hosts, chosen);
+    if (f->sharing)
+        adjust = [this, &hosts](std::vector<std::string>& cmd, int index) { f->sharing->Add(cmd, hosts, index); };
     return windows::Open(hosts, chosen, shown, [this, &hosts](int index) { return Remember(hosts, index); },
-                         status);
+                         status, adjust);
 }
 
 std::string Gatewrangler::HistorySource(const Config& hosts, int index) const

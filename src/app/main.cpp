@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include "history.h"
 #include "linereader.h"
 #include "listing.h"
+#include "reuse.h"
 #include "signals.h"
 #include "sshconfig.h"
 
@@ -178,6 +180,28 @@ t_arguments ReadArguments(int argc, char** argv, std::string& note)
     return arguments::Parse(argc, argv, fromFile);
 }
 
+// --reuse: the folder of the shared connections' sockets, made and checked,
+// and what is left there of masters that are gone cleared. False, said on
+// stderr, when no folder will do.
+bool TakeReuse(Gatewrangler& app, const t_arguments& args)
+{
+    if (!args.reuse)
+        return true;
+    std::string state = History::DefaultPath();
+    state.erase(state.empty() ? 0 : state.find_last_of('/'));
+    std::string why;
+    const std::string dir = reuse::ChooseFolder(std::getenv("XDG_RUNTIME_DIR"), state, geteuid(), &why);
+    auto sharing = std::make_unique<reuse::Sharing>();
+    const std::string problem = sharing->Open(dir, args.keepMasters);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "gatewrangler: --reuse: no folder for the shared connections: %s%s%s\n",
+                     problem.c_str(), why.empty() ? "" : "; ", why.c_str());
+        return false;
+    }
+    app.SetReuse(std::move(sharing));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,6 +252,10 @@ int main(int argc, char** argv)
     app.SetTitles(args.title);
     if (args.list)
         return ListHosts(app, args);
+    // With --connect the shared connections are set up before the one
+    // host's client starts, as for Enter.
+    if (args.connecting && !TakeReuse(app, args))
+        return 1;
     if (args.connecting) {
         const int status = ConnectByWords(app, args.connect);
         if (status >= 0)
@@ -240,13 +268,15 @@ int main(int argc, char** argv)
     }
     if (!TerminalUsable())
         return 1;
+    signals::Install();
+    if (!args.connecting && !TakeReuse(app, args))
+        return 1;
     if (args.connecting)
         app.SetFind(args.connect);
     else if (args.filtering)
         app.SetFind(args.filter);
     if (!note.empty())
         app.SetStatus(note);
-    signals::Install();
     // A signal that ends the program ends the reading of its files at once.
     const auto stop = linereader::StopWhen([] { return signals::Ending() != 0; });
     app.Run();

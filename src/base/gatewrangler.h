@@ -17,6 +17,7 @@ enum class t_tool : std::uint8_t;
 struct t_menu_actions;
 namespace session { struct t_program; }
 namespace sshconfig { struct t_file; }
+namespace reuse { class Sharing; }
 
 // Host menu results: codes above every host index a list can hold.
 enum {
@@ -63,6 +64,8 @@ public:
     void SetFind(const std::string& words);
     // What the first menu's status label says.
     void SetStatus(const std::string& text);
+    // Connections share masters over sharing's folder (--reuse).
+    void SetReuse(std::unique_ptr<reuse::Sharing> sharing);
 
     // The host list of a pass, as Run reads it; true when the host files
     // alone fill it, so that no host can be added.
@@ -90,6 +93,8 @@ private:
     // The file a host comes from as the history names it.
     std::string HistorySource(const Config& hosts, int index) const;
     std::vector<int> RecentOrder(const Config& hosts) const;
+    // The masters this run started end with it (unless kept), then it ends.
+    [[noreturn]] void Leave(int status);
 
     // The paths, the history and what carries from one menu to the next.
     struct Fields;

@@ -39,7 +39,8 @@ const char TRAILING[] = " \t\r\n\f";
 // The keywords that matter here; all others are skipped unsplit.
 enum class Key {
     OTHER, HOST, MATCH, INCLUDE, HOSTNAME, USER, PORT, CANONICALIZE, PROXYJUMP, PROXYCOMMAND,
-    IDENTITYFILE, FORWARDAGENT, LOCALFORWARD, REMOTEFORWARD, DYNAMICFORWARD, CLEARFORWARDINGS
+    IDENTITYFILE, FORWARDAGENT, LOCALFORWARD, REMOTEFORWARD, DYNAMICFORWARD, CLEARFORWARDINGS,
+    CONTROLMASTER, CONTROLPATH, CONTROLPERSIST
 };
 
 // Sections that never apply: under Match, or after a Host line that
@@ -187,7 +188,9 @@ inline Key PaddedLookup(const char* keyword, std::size_t length)
     static constexpr t_packed kMatch = Pack("match"), kInclude = Pack("include"), kProxyJump = Pack("proxyjump"),
                               kRemoteForward = Pack("remoteforward"), kDynamicForward = Pack("dynamicforward"),
                               kClearAllForwardings = Pack("clearallforwardings"),
-                              kCanonicalizeHostname = Pack("canonicalizehostname");
+                              kCanonicalizeHostname = Pack("canonicalizehostname"),
+                              kControlMaster = Pack("controlmaster"), kControlPath = Pack("controlpath"),
+                              kControlPersist = Pack("controlpersist");
     switch (length) {
     case 5:
         return is(kMatch) ? Key::MATCH : Key::OTHER;
@@ -195,10 +198,14 @@ inline Key PaddedLookup(const char* keyword, std::size_t length)
         return is(kInclude) ? Key::INCLUDE : Key::OTHER;
     case 9:
         return is(kProxyJump) ? Key::PROXYJUMP : Key::OTHER;
+    case 11:
+        return is(kControlPath) ? Key::CONTROLPATH : Key::OTHER;
     case 13:
-        return is(kRemoteForward) ? Key::REMOTEFORWARD : Key::OTHER;
+        return is(kRemoteForward) ? Key::REMOTEFORWARD : is(kControlMaster) ? Key::CONTROLMASTER : Key::OTHER;
     case 14:
-        return is(kDynamicForward) ? Key::DYNAMICFORWARD : Key::OTHER;
+        return is(kDynamicForward)   ? Key::DYNAMICFORWARD
+               : is(kControlPersist) ? Key::CONTROLPERSIST
+                                     : Key::OTHER;
     case 19:
         return is(kClearAllForwardings) ? Key::CLEARFORWARDINGS : Key::OTHER;
     case 20:
@@ -423,6 +430,8 @@ public:
     bool ReadTop(const t_file& file) { return ReadFile(file.path.c_str(), file, 0, EVERY); }
     // The Match lines read so far, whose sections apply nothing here.
     std::size_t MatchLines() const { return matchLines; }
+    // Lines under a Match that set a connection's sharing or forwards.
+    std::size_t MatchSharingLines() const { return matchSharing; }
 
 protected:
     static constexpr std::size_t NO_PATH = static_cast<std::size_t>(-1);
@@ -470,6 +479,8 @@ protected:
 
 private:
     std::size_t matchLines = 0;
+    std::size_t matchSharing = 0;
+    bool inMatch = false; // the lines read are a Match section's
     bool ReadFile(const char* path, const t_file& file, int depth, int top);
     bool Lines(t_place& place, const char* data, std::size_t size, bool nul);
     std::size_t PlainLine(t_place& place, const char* line, std::size_t left);
@@ -697,11 +708,13 @@ void Walker::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
     switch (key) {
     case Key::HOST:
         place.current = NEVER;
+        inMatch = false;
         if (n > 0 && Split(rest, n))
             HostLine(place);
         break;
     case Key::MATCH:
         place.current = NEVER;
+        inMatch = true;
         ++matchLines;
         break;
     case Key::INCLUDE:
@@ -711,8 +724,22 @@ void Walker::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
     case Key::OTHER:
         break;
     default:
-        if (place.current != NEVER)
+        if (place.current != NEVER) {
             Setting(place, key, rest, n);
+        } else if (inMatch) {
+            switch (key) {
+            case Key::CONTROLMASTER:
+            case Key::CONTROLPATH:
+            case Key::CONTROLPERSIST:
+            case Key::LOCALFORWARD:
+            case Key::REMOTEFORWARD:
+            case Key::DYNAMICFORWARD:
+                ++matchSharing;
+                break;
+            default:
+                break;
+            }
+        }
         break;
     }
 }
@@ -1689,6 +1716,18 @@ void Resolver::Setting(const t_place& place, Key key, const char* rest, std::siz
         if (state.clear.empty())
             state.clear = first;
         break;
+    case Key::CONTROLMASTER:
+        if (out.controlMaster.empty())
+            out.controlMaster = first;
+        break;
+    case Key::CONTROLPATH:
+        if (out.controlPath.empty())
+            out.controlPath = first;
+        break;
+    case Key::CONTROLPERSIST:
+        if (out.controlPersist.empty())
+            out.controlPersist = first;
+        break;
     default:
         break;
     }
@@ -1759,6 +1798,7 @@ t_settings SettingsOf(const std::vector<t_file>& files, const std::string& alias
         for (const t_file& file : files)
             first.ReadTop(file);
         settings.matchLines = first.MatchLines();
+        settings.matchSharingLines = first.MatchSharingLines();
     }
     // With CanonicalizeHostname the client reads everything again, the Host
     // lines matched against the host name it has by then, in lower case;

@@ -98,6 +98,13 @@ struct t_settings {
     // here, since a Match may run a command to decide, which the launcher
     // never starts.
     std::size_t matchLines = 0;
+    // Of the lines under those, the ones that set ControlMaster,
+    // ControlPath, ControlPersist or a forward.
+    std::size_t matchSharingLines = 0;
+    // As written, the first of each; a ControlPath's tokens unexpanded.
+    std::string controlMaster;
+    std::string controlPath;
+    std::string controlPersist;
 };
 
 // The settings of alias from the files, read afresh (twice where

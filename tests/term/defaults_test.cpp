@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace gwterm;
@@ -228,6 +229,19 @@ TEST_F(Connect, OneHostConnectsAndGivesTheClientsStatus)
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "gatewrangler: no host matches nothing\n");
     EXPECT_EQ(ssh_.Runs().size(), 2u);
+}
+
+// With --reuse the one host's client gets the sharing options, as Enter's does.
+TEST_F(Connect, ReuseGivesTheSharingOptions)
+{
+    Write(hosts_, kHosts);
+    const Captured r = Run({hosts_, "--reuse", "-c", "web"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(ssh_.Runs().empty());
+    const std::vector<std::string> argv = ssh_.Runs()[0];
+    EXPECT_EQ(argv[0], "ssh");
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "ControlMaster=auto"), argv.end());
+    EXPECT_EQ(argv.back(), "deploy");
 }
 
 // The refusals of Enter hold: an option from a file that others may write
