@@ -14,6 +14,7 @@
 #include "addhostdialog.h"
 #include "config.h"
 #include "defaults.h"
+#include "currenthost.h"
 #include "details.h"
 #include "detailsdialog.h"
 #include "editor.h"
@@ -45,6 +46,7 @@ struct Gatewrangler::Fields {
     // What carries from one menu to the next.
     t_menu_state state;
     Marks marks; // kept across passes by where the hosts come from
+    CurrentHost current; // so is the host current in the menu
     std::unique_ptr<reuse::Sharing> sharing; // with --reuse
 };
 
@@ -176,6 +178,7 @@ void Gatewrangler::Run()
             if (!f->marks.Empty())
                 keys = listing::MarkKeys(hosts);
             f->state.marks = f->marks.Find(keys);
+            f->state.current = f->current.Find(hosts);
             const t_groups groups = listing::GroupsOf(hosts);
             {
                 HostMenu scrn(list, size, f->state, MenuActions(hosts), groups);
@@ -183,6 +186,7 @@ void Gatewrangler::Run()
                 if (keys.empty() && !f->state.marks.empty())
                     keys = listing::MarkKeys(hosts);
                 f->marks.Keep(keys, f->state.marks);
+                f->current.Keep(hosts, f->state.current);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
                     leave = true;
@@ -191,7 +195,7 @@ void Gatewrangler::Run()
                 case RESULT_RESIZE:
                     break;
                 case RESULT_ADD_HOST:
-                    AddHost(listFull);
+                    AddHost(hosts, listFull);
                     break;
                 case RESULT_HELP:
                     ShowHelp();
@@ -233,8 +237,10 @@ void Gatewrangler::ShowHelp()
     help.ShowDialog();
 }
 
-void Gatewrangler::AddHost(bool listFull)
+void Gatewrangler::AddHost(const Config& hosts, bool listFull)
 {
+    // A host added becomes current.
+    f->current.Adding(hosts, Config::Source::USER_HOST_FILE, f->userHostFile);
     AddHostDialog dlg;
     dlg.Initialize(f->userHostFile.c_str());
     dlg.SetListFull(listFull);
@@ -264,6 +270,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // The host is the same one on its new line: its mark and its place in
     // the history go with it.
     f->marks.Rename(listing::MarkKey(hosts, index), listing::MarkKey(hosts, index, dlg.Stored()));
+    f->current.Rename(dlg.Stored());
     if (f->history) {
         const std::string why = f->history->Move(HistorySource(hosts, index), old, dlg.Stored());
         if (!why.empty())
@@ -324,8 +331,22 @@ void Gatewrangler::OpenEditor(const Config& hosts, int index)
     program.connection = false;
     program.failures = session::Failures::ANY_STATUS;
     program.name = editor::Name();
+    const Config::Source source = hosts.SourceOf(index);
+    const std::string path = hosts.PathOf(index);
+    const std::size_t line = hosts.LineNumberOf(index);
     session::Run(program);
-    // The next pass reads the file again, edited.
+    // The next pass reads the file again, edited. A host whose own line was
+    // changed is still the one on that line of that file, and stays current.
+    Config after;
+    ReadHosts(after);
+    if (f->current.Find(after) >= 0)
+        return;
+    for (int j = 0; j < after.Count(); ++j) {
+        if (after.SourceOf(j) == source && after.PathOf(j) == path && after.LineNumberOf(j) == line) {
+            f->current.Rename(after.LineOf(j));
+            return;
+        }
+    }
 }
 
 void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)

@@ -82,7 +82,7 @@ public:
 
 private:
     void ShowHelp();
-    void AddHost(bool listFull);
+    void AddHost(const Config& hosts, bool listFull);
     void EditHost(Config& hosts, int index);
     void ShowDetails(const Config& hosts, int index);
     void OpenEditor(const Config& hosts, int index);

@@ -11,7 +11,7 @@
 
 DialogFrame::DialogFrame(const t_frame_style& style)
     : style(style), startPosX(0), startPosY(0), screenWidth(0), screenHeight(0), width(0), height(0),
-      labelAt(0)
+      labelAt(0), shownHints(&style.hints)
 {
 }
 
@@ -118,8 +118,9 @@ void DialogFrame::DrawHints()
     const int last = labelAt - 2; // the last column the bar may take
     int barWidth = 3;             // "|" and " |"
     std::size_t shown = 0;
-    for (; shown < style.hints.size(); ++shown) {
-        const t_hint& hint = style.hints[shown];
+    const std::vector<t_hint>& hints = *shownHints;
+    for (; shown < hints.size(); ++shown) {
+        const t_hint& hint = hints[shown];
         const int item = 3 + static_cast<int>(std::strlen(hint.key) + std::strlen(hint.label)); // " [k]label"
         if (4 + barWidth + item - 1 > last)
             break;
@@ -131,7 +132,7 @@ void DialogFrame::DrawHints()
     mvwaddstr(win, row, column, "|");
     ++column;
     for (std::size_t i = 0; i < shown; ++i) {
-        const t_hint& hint = style.hints[i];
+        const t_hint& hint = hints[i];
         mvwaddstr(win, row, column, " [");
         column += 2;
         wattron(win, A_BOLD);

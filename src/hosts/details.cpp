@@ -70,11 +70,18 @@ void AddClientSettings(std::vector<t_line>& lines, const Config& hosts, int inde
     Add(lines, "LocalForward", s.localForwards);
     Add(lines, "RemoteForward", s.remoteForwards);
     Add(lines, "DynamicForward", s.dynamicForwards);
-    if (s.matchLines > 0)
-        lines.push_back({"Match", std::to_string(s.matchLines) +
-                                      (s.matchLines == 1 ? " section not read: what it sets"
-                                                         : " sections not read: what they set") +
-                                      " for this host is not shown"});
+    // Beside each value that a Match block the launcher does not decide
+    // could change, the block; nothing is guessed in silence.
+    for (const auto& u : s.undecided) {
+        for (t_line& line : lines) {
+            if (line.label == u.first) {
+                line.value += "; " + u.second;
+                break;
+            }
+        }
+    }
+    if (!s.refusal.empty())
+        lines.push_back({"Match", "the client stops: " + s.refusal});
 }
 
 void AddSkipped(std::vector<t_line>& lines, const Config& hosts)

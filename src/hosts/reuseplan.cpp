@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -263,8 +264,12 @@ t_plan Judge(const sshconfig::t_settings& s)
         own("ControlPersist");
     else if (!s.localForwards.empty() || !s.remoteForwards.empty() || !s.dynamicForwards.empty())
         plan.why = "it has forwards, which would outlive the session on a shared connection";
-    else if (s.matchSharingLines > 0)
-        plan.why = "a Match section may set its sharing or forwards";
+    else if (std::any_of(s.undecided.begin(), s.undecided.end(), [](const auto& u) {
+                 const std::string& k = u.first;
+                 return k.rfind("Control", 0) == 0 ||
+                        (k.size() > 7 && k.compare(k.size() - 7, 7, "Forward") == 0);
+             }))
+        plan.why = "a Match section that is not decided here may set its sharing or forwards";
     else
         plan.reuse = true;
     return plan;

@@ -173,7 +173,7 @@ TEST_P(Saving, AppendsTheHostAndTheMenuListsIt)
     Send(t, c.keys);
     t.Enter();
     userLines_.push_back(c.shown);
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     std::string want = c.before.value_or("");
     if (!want.empty() && want.back() != '\n')
         want += '\n';
@@ -317,7 +317,7 @@ TEST_F(AddHost, RefusedThenCorrected)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw", "7000"}, 2}), "the port put right"));
     t.Enter();
     userLines_.push_back("web  ->  @gw:7000");
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;7000;;\n");
     ExpectQuits(t);
 }
@@ -340,7 +340,7 @@ TEST_F(AddHost, OptionsBetweenAndAfterThePaths)
     Send(t, {"web", kTab, "gw"});
     t.Enter();
     userLines_.push_back("web  ->  @gw:");
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the menu with the new host"));
     EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;;;\n");
     ExpectQuits(t);
     for (const char* name : {"--recent", "--no-history"})
@@ -389,7 +389,7 @@ TEST_P(FormResized, KeepsTheTextAndTheField)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw.example", "2022", "ops"}, 2}), "the port typed on"));
     t.Enter();
     userLines_ = {"web  ->  ops@gw.example:2022"};
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), "web;gw.example;2022;ops\n");
     ExpectQuits(t);
 }
@@ -480,7 +480,8 @@ TEST_F(AddHost, SavedIntoAFullList)
     // Each pass says what the list leaves out.
     Write(userHosts_, "extra;extra.example;;;\nmore;more.example;;;\n");
     t.Type("r");
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "List full: 2 hosts left out"}), "the menu, saying what is left out"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, n - 1, n - 17, "List full: 2 hosts left out"}),
+                          "the menu on the same host, saying what is left out"));
     ExpectQuits(t);
 }
 
@@ -506,7 +507,7 @@ TEST_P(FormKeysThatAreNoText, LeaveTheFieldAsItWas)
     Send(t, {kBackspace, kTab, "gw"});
     t.Enter();
     userLines_ = {MenuLine("web-server-one", "gw", "", "")};
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host current"));
     EXPECT_EQ(ReadFile(userHosts_), "web-server-one;gw;;;\n");
     ExpectQuits(t);
 }

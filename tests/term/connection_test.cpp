@@ -37,7 +37,7 @@ TEST_F(Connection, ConnectionHandsOverTheTerminalThenShowsAFreshMenu)
     t.Enter();
     auto lines = NumberedLines(4);
     lines.push_back("mine  ->  me@mine.example:22");
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "a fresh menu on the first host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2}), "a fresh menu, the host connected still current"));
     ExpectQuits(t);
 }
 
@@ -54,11 +54,11 @@ TEST_F(Connection, RefreshRereadsBothFiles)
     Write(userHosts_, NumberedHosts(2, "mine"));
     t.Key(VTERM_KEY_DOWN);
     t.Type("r");
-    // The user's hosts come after the shared ones; the new pass starts on the first.
+    // The user's hosts come after the shared ones; the host current stays so.
     lines = NumberedLines(3);
     for (const auto& l : NumberedLines(2, "mine"))
         lines.push_back(l);
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "the menu with the new hosts"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the menu with the new hosts"));
     ExpectQuits(t);
 }
 

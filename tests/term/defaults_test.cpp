@@ -265,8 +265,8 @@ TEST_F(Connect, SeveralHostsOpenTheMenuOnThem)
     ASSERT_TRUE(t.WaitFor(ShowsFindLine({kLines, {0, 1}, "db"}), "the find line holding the words"));
     t.Key(VTERM_KEY_DOWN);
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kLines})(term); },
-                          "the menu after the client"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kLines, 1})(term); },
+                          "the menu after the client, the host still current"));
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "db2.example", "-p", "5432", "-l", "pg"}));
     ExpectQuits(t);
 }

@@ -17,8 +17,8 @@ TEST_F(GoToNumber, DigitsGoToTheHostWithThatNumber)
     t.Type("25");
     ASSERT_TRUE(t.WaitFor(Shows({lines, 25, 9, "Go to 25"}), "host 25 current"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-                          "host 25 connected, and the menu back"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 25, 9})(term); },
+                          "host 25 connected, and the menu back on it"));
     EXPECT_EQ(ssh_.Runs()[0], NumberedSsh(25));
 
     // On the page shown, the page stays.

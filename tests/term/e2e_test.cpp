@@ -29,7 +29,7 @@ protected:
     }
     // The remote shell's prompt, a command run there, exit, and the menu
     // with lines back.
-    void RemoteShellAndBack(Terminal& t, const std::vector<std::string>& lines)
+    void RemoteShellAndBack(Terminal& t, const std::vector<std::string>& lines, int current = 0)
     {
         // A prompt: the remote shell wrote something and waits after it.
         ASSERT_TRUE(t.WaitFor(
@@ -53,14 +53,14 @@ protected:
             << "server log:\n" << sshd->Log();
 
         t.Type("exit\n");
-        ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the remote shell", 20s))
+        ASSERT_TRUE(t.WaitFor(Shows({lines, current}), "the menu after the remote shell, on the same host", 20s))
             << "server log:\n" << sshd->Log();
     }
 
     // Then q: the launcher ends with status zero.
-    void RemoteShellThenQuit(Terminal& t, const std::vector<std::string>& lines)
+    void RemoteShellThenQuit(Terminal& t, const std::vector<std::string>& lines, int current = 0)
     {
-        RemoteShellAndBack(t, lines);
+        RemoteShellAndBack(t, lines, current);
         if (HasFatalFailure())
             return;
         t.Type("q");
@@ -96,7 +96,7 @@ TEST_F(EndToEnd, RemoteShellAndBackToTheMenu)
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the local server current"));
     t.Enter();
-    RemoteShellThenQuit(t, lines);
+    RemoteShellThenQuit(t, lines, 1);
 }
 
 // The real client reaches the server through an alias of a client

@@ -39,11 +39,42 @@ TEST_F(OpenEditor, OpensTheHostFileAtTheLineAndReadsItAgain)
     t.Type("E");
     std::vector<std::string> after = lines;
     after.push_back("added  ->  me@added.example:22");
-    ASSERT_TRUE(t.WaitFor(Shows({after}), "the list read again after the editor"));
+    ASSERT_TRUE(t.WaitFor(Shows({after, 1}), "the list read again after the editor, the host still current"));
     EXPECT_EQ(ReadFile(log_), "--wait\n+3\n" + file + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_TRUE(ssh_.Runs().empty());
+    ExpectQuits(t);
+}
+
+// An editor that changes the host's own line: it is still the host on that
+// line, and stays current, also where it moves in the list: most recent
+// first, its new line has no history and goes after the others.
+TEST_F(OpenEditor, TheHostStaysCurrentWhenItsLineChanges)
+{
+    Write(hosts_, "web;web.example;22;deploy\ndb;db.example;5432;pg\nold;old.example;22;me\n");
+    const std::string editor = dir_.Write("bin/rewrite",
+                                          "#!/bin/sh\n"
+                                          "n=${1#+}\n"
+                                          "awk -v n=\"$n\" 'NR == n { $0 = \"db2;db2.example;5432;pg\" } { print }' \"$2\" > \"$2.new\"\n"
+                                          "cat \"$2.new\" > \"$2\"\n",
+                                          0755);
+    Terminal& t = Launch(24, 80, {"--recent", hosts_, "", GW_SOURCE_DIR "/examples/help"},
+                         {{"VISUAL", ShellQuote(editor)}});
+    ASSERT_TRUE(t.WaitFor(Shows({{"", "", ""}, 0, 0, "Recent first"}), "the menu"));
+    t.Key(VTERM_KEY_DOWN);
+    t.Enter();
+    // db was connected to: it comes first, and stays current.
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) {
+        return ssh_.Runs().size() == 1 && term.Contains("* 1:  db  ->  pg@db.example:5432");
+    }, "db first after its connection"));
+    t.Type("E");
+    const Window w = Bounds(24, 80);
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) {
+        return FrameShown(term, "Recent first") &&
+               Trim(term.Text(w.top + 2, w.left + 1, w.width - 2)) == "   0:  web  ->  deploy@web.example:22" &&
+               Trim(term.Text(w.top + 3, w.left + 1, w.width - 2)) == " * 1:  db2  ->  pg@db2.example:5432";
+    }, "the edited host, still current where it stands now")) << t.Report();
     ExpectQuits(t);
 }
 

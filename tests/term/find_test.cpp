@@ -119,8 +119,8 @@ protected:
     void ExpectConnected(Terminal& t, int host)
     {
         ASSERT_TRUE(t.WaitFor(
-            [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({MenuLines(hostList_)})(term); },
-            "the menu back after the client"));
+            [&](const Terminal& term) { return ssh_.Runs().size() == 1 && ShowsCurrent(MenuLines(hostList_), host)(term); },
+            "the menu back after the client, the host still current"));
         EXPECT_EQ(ssh_.Runs()[0], hostList_[size_t(host)].argv);
         ExpectQuits(t);
     }
@@ -143,7 +143,8 @@ TEST_F(Find, LayoutAt80x24)
     EXPECT_EQ(t.Text(4, 5, 6), " * 7: ");
     EXPECT_TRUE(t.At(4, 8).reverse);
     EXPECT_EQ(t.Text(22, 61, 14), "| 1 of 11 |───");
-    EXPECT_EQ(t.Text(22, 8, 45), kHintBar);
+    // The hint bar shows the find line's own keys.
+    EXPECT_EQ(t.Text(22, 8, int(kFindHint.size())), kFindHint);
 
     t.Type("x");
     ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {}, "nasx"}), "no host found"));
@@ -371,8 +372,11 @@ TEST_P(MenuKeys, MoveTheSelection)
                               std::to_string(GetParam().current) + " current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({MenuLines(hosts)})(term); },
-        "the menu back after the client"));
+        [&](const Terminal& term) {
+            return ssh_.Runs().size() == 1 &&
+                   Shows({MenuLines(hosts), GetParam().current, GetParam().top})(term);
+        },
+        "the menu back after the client, the same page and host current"));
     EXPECT_EQ(ssh_.Runs()[0], hosts[size_t(GetParam().current)].argv);
     ExpectQuits(t);
 }

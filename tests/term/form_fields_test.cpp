@@ -95,7 +95,7 @@ TEST_F(FormFields, ALongHostIsStoredWholeAndCanBeEdited)
     ASSERT_TRUE(t.WaitFor(FieldShows({1, kAws.substr(0, 40), -1}, "Add host"), "the host's start once left"));
     t.Enter();
     const std::vector<std::string> lines = {kTwoHostLines[0], kTwoHostLines[1], "aws1  ->  @" + kAws + ":"};
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the menu with the host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2, 0, "Saved"}), "the menu with the host, current"));
     EXPECT_EQ(ReadFile(userHosts_), "aws1;" + kAws + ";;;\n");
 
     // e opens it, and End in the host goes after its last character.
@@ -106,7 +106,7 @@ TEST_F(FormFields, ALongHostIsStoredWholeAndCanBeEdited)
     ASSERT_TRUE(t.WaitFor(FieldShows({1, kAws.substr(kAws.size() - 38) + "x", 39}, "Edit host"),
                           "x typed after the host's end"));
     Send(t, {kBackspace, kEnter});
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the menu"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2, 0, "Saved"}), "the menu, the host edited current"));
     EXPECT_EQ(ReadFile(userHosts_), "aws1;" + kAws + ";;;\n");
     ExpectQuits(t);
 }

@@ -89,7 +89,7 @@ TEST_F(CLocale, FindLineKeepsTheKeysAfterOtherBytes)
     ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {1}, "loc"}), "loc found in one host"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines})(term); },
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines, 1})(term); },
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "nas.local", "-p", "22"}));
     ExpectQuits(t);
@@ -106,7 +106,7 @@ TEST_F(CLocale, FormKeepsTheKeysAfterOtherBytes)
     t.Enter();
     std::vector<std::string> lines = kTwoHostLines;
     lines.push_back(MenuLine("Bro", "gw", "", ""));
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2, 0, "Saved"}), "the host menu with the new host current"));
     EXPECT_EQ(ReadFile(userHosts_), "Bro;gw;;;\n");
     ExpectQuits(t);
 }
@@ -212,7 +212,7 @@ TEST_P(ControlCharacters, ShowAsStandInsAndReachTheClientUnchanged)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the second host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 1})(term); },
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], c.argv);
     ExpectQuits(t);
@@ -317,11 +317,13 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
         },
         "the file and the word named, and the prompt"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host menu after the refusal"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the host menu after the refusal, the host still current"));
     EXPECT_TRUE(ssh_.Runs().empty());
 
     // The file is read again for the menu after this connection.
     ASSERT_EQ(chmod(path.c_str(), mode_t(c.closedMode)), 0);
+    t.Key(VTERM_KEY_UP);
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "the plain host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
         [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
@@ -332,8 +334,8 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the host with the option current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 2 && Shows({lines})(term); },
-        "the host with the option connected"));
+        [&](const Terminal& term) { return ssh_.Runs().size() == 2 && Shows({lines, 1})(term); },
+        "the host with the option connected, and still current"));
     EXPECT_EQ(ssh_.Runs()[1], c.argv);
     ExpectQuits(t);
 }

@@ -24,9 +24,9 @@ TEST_P(HostLine, ShownAndConnected)
     t.Key(VTERM_KEY_DOWN, c.choose);
     ASSERT_TRUE(t.WaitFor(Shows({c.lines, c.choose}), "the chosen host current"));
     t.Enter();
-    // The client ends at once; a fresh menu follows, on the first host again.
+    // The client ends at once; a fresh menu follows, on the same host.
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({c.lines})(term); },
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({c.lines, c.choose})(term); },
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], c.argv);
     ExpectQuits(t);

@@ -41,7 +41,7 @@ TEST_F(HostMenu, LayoutAt80x24)
 
 // A line wider than the window shows up to the window's inner edge, the
 // current one as much as the others, and a wide character that would
-// cross that edge not at all.
+// cross that edge not at all; a line cut ends in an ellipsis.
 TEST_F(HostMenu, LongLinesEndAtTheWindowsEdge)
 {
     const std::string name(40, 'n');
@@ -52,13 +52,13 @@ TEST_F(HostMenu, LongLinesEndAtTheWindowsEdge)
     ASSERT_TRUE(t.WaitFor([](const Terminal& s) { return s.Text(22, 63, 9) == "| Ready |"; }, "the menu"));
     // Menu lines start at column 12; the subwindow's last column is 66.
     const std::string first = name + "  ->  u@" + std::string(30, 'h') + ":22";
-    EXPECT_EQ(t.Text(4, 12, 55), first.substr(0, 55));
+    EXPECT_EQ(t.Text(4, 12, 55), first.substr(0, 54) + "…");
     EXPECT_EQ(t.Text(4, 67, 8), std::string(8, ' '));
     EXPECT_TRUE(t.At(4, 66).reverse) << "the current line is marked to the edge";
     // The wide character takes the last two columns: it fits.
     EXPECT_EQ(t.Text(5, 12, 55), name + "  ->  u@hhhh:" + wide);
-    // One column on, it would reach past the edge: it is left out.
-    EXPECT_EQ(t.Text(6, 12, 55), name + "  ->  u@hhhhh: ");
+    // One column on, it would reach past the edge: the line is cut before it.
+    EXPECT_EQ(t.Text(6, 12, 55), name + "  ->  u@hhhhh:…");
     ExpectQuits(t);
 }
 
@@ -106,13 +106,14 @@ TEST_F(HostMenu, EveryEnterConnects)
         [](Terminal& term) { term.Key(VTERM_KEY_KP_ENTER); },
         [](Terminal& term) { term.Type("\n"); },
     };
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
     for (size_t i = 0; i < enters.size(); ++i) {
-        ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu"));
-        t.Key(VTERM_KEY_DOWN, int(i));
+        // The host connected stays current: the next one is a step down.
+        t.Key(VTERM_KEY_DOWN, i > 0 ? 1 : 0);
         ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), int(i)}), "host " + std::to_string(i) + " current"));
         enters[i](t);
-        ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == i + 1 && Shows({NumberedLines(3)})(term); },
-                              "the menu back after the client"));
+        ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == i + 1 && Shows({NumberedLines(3), int(i)})(term); },
+                              "the menu back after the client, the host still current"));
         EXPECT_EQ(ssh_.Runs()[i][1], "10.0.0." + std::to_string(i));
     }
     ExpectQuits(t);

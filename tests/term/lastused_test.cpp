@@ -43,7 +43,7 @@ TEST_F(LastUsed, RecentFirstLinesSayHowLongAgo)
     // The files' order says nothing of it.
     t.Type("s");
     ASSERT_TRUE(t.WaitFor(Shows({{"web  ->  deploy@web.example:22", "db  ->  pg@db.example:5432",
-                                  "old  ->  me@old.example:22"}, 0, 0, "File order"}), "the files' order, plain"));
+                                  "old  ->  me@old.example:22"}, 1, 0, "File order"}), "the files' order, plain"));
     ExpectQuits(t);
 }
 

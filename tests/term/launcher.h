@@ -33,6 +33,15 @@ inline std::string FirstCells(const std::string& s, size_t cells)
     return out;
 }
 
+// What a menu row of n cells shows of s: all of it, or when it is longer,
+// the cells but one and an ellipsis, the sign that it is cut.
+inline std::string CutCells(const std::string& s, size_t cells)
+{
+    if (Utf8Chars(s).size() <= cells)
+        return s;
+    return FirstCells(s, cells - 1) + "…";
+}
+
 // A dialog's window on a screen of rows x cols: 10 % of the width and
 // heightMargin % of the height given up (15 for the host menu, 20 for the
 // other dialogs), centred across, one row below centre down.
@@ -177,13 +186,25 @@ inline std::function<bool(const Terminal&)> Shows(MenuView v)
             if (v.lines[i].empty()) {
                 if (got.rfind(Trim(want), 0) != 0)
                     return false;
-            } else if (got != Trim(FirstCells(want, size_t(w.width - 10)))) {
+            } else if (got != Trim(CutCells(want, size_t(w.width - 10)))) {
                 return false;
             }
             if (i == v.current && !t.At(w.top + 2 + k, w.left + 4).reverse)
                 return false;
         }
         return !t.CursorVisible();
+    };
+}
+
+// The menu over lines with host current, whichever host the page starts at.
+inline std::function<bool(const Terminal&)> ShowsCurrent(const std::vector<std::string>& lines, int current,
+                                                         const std::string& label = "Ready")
+{
+    return [=](const Terminal& t) {
+        for (int top = 0; top <= current; ++top)
+            if (Shows({lines, current, top, label})(t))
+                return true;
+        return false;
     };
 }
 

@@ -48,6 +48,8 @@ TEST_F(Marks, MarksStayOnTheirHosts)
     ASSERT_TRUE(t.WaitForText("| Help |"));
     t.Type("q");
     ASSERT_TRUE(t.WaitFor(marked({"c"}), "c marked after the help"));
+    // c is still current; a is the second host now.
+    t.Key(VTERM_KEY_HOME);
     t.Key(VTERM_KEY_DOWN);
     t.Type(" ");
     ASSERT_TRUE(t.WaitFor(marked({"a", "c"}), "a marked too"));

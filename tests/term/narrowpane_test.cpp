@@ -26,8 +26,8 @@ TEST_P(NarrowPane, ShowsTheListAndTheBarThatFits)
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the second host current"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({NumberedLines(3)})(term); },
-                          "the second host connected"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && ShowsCurrent(NumberedLines(3), 1)(term); },
+                          "the second host connected, and still current"));
     EXPECT_EQ(ssh_.Runs()[0], NumberedSsh(1));
     ExpectQuits(t);
 }

@@ -18,13 +18,13 @@ TEST_P(Resized, RebuildsTheWindow)
     ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the second host current"));
 
     t.Resize(GetParam().rows, GetParam().cols);
-    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu at the new size"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(NumberedLines(3), 1), "the menu at the new size, the host still current"));
     // One window only: nothing of the old frame stays.
     EXPECT_EQ(Count(t, "┌"), 1) << t.Report();
     EXPECT_EQ(Count(t, "┘"), 1) << t.Report();
 
     t.Resize(24, 80);
-    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3)}), "the menu at 80x24 again"));
+    ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(3), 1}), "the menu at 80x24 again"));
     ExpectQuits(t);
 }
 

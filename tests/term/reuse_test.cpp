@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
         AloneCase{"DynamicForward", "  DynamicForward 127.0.0.1:FREEPORT\n",
                   "it has forwards, which would outlive the session on a shared connection", false},
         AloneCase{"ForwardInAMatch", "Match host 127.0.0.1\n  RemoteForward 127.0.0.1:FREEPORT 127.0.0.1:22\n",
-                  "a Match section may set its sharing or forwards", false}),
+                  "it has forwards, which would outlive the session on a shared connection", false}),
     [](const auto& info) { return info.param.name; });
 
 // At start, a socket that no master answers on goes; a live master's

@@ -29,8 +29,10 @@ TEST_P(Scrolling, MovesTheSelectionAndThePage)
     // Enter picks the host that the screen shows as current.
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({NumberedLines(40)})(term); },
-        "the menu back after the client"));
+        [&](const Terminal& term) {
+            return ssh_.Runs().size() == 1 && Shows({NumberedLines(40), GetParam().current, GetParam().top})(term);
+        },
+        "the menu back after the client, on the same page and host"));
     const std::string n = std::to_string(GetParam().current);
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "10.0.0." + n, "-p", "22", "-l", "u" + n}));
     ExpectQuits(t);
@@ -120,8 +122,8 @@ TEST_F(Scroll, LongListMovesLikeAShortOne)
                                   std::to_string(current) + " current"));
     }
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-                          "the menu back after the client"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, current, top})(term); },
+                          "the menu back after the client, on the same page and host"));
     EXPECT_EQ(ssh_.Runs()[0][1], "10.0.0." + std::to_string(current));
     ExpectQuits(t);
 }

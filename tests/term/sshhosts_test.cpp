@@ -12,13 +12,13 @@ const std::string kConfig = "Host web1 web2\n"
                             "Host *.internal db\n"
                             "  Port 2222\n"
                             "Match host db\n"
-                            "  User ignored\n"
+                            "  User dba\n"
                             "Host db\n"
                             "  HostName 10.0.0.5\n"
                             "Host *\n"
                             "  User fallback\n";
 const std::vector<std::string> kConfigLines = {"web1  ->  deploy@web1.example.com:",
-                                               "web2  ->  deploy@web2.example.com:", "db  ->  fallback@10.0.0.5:2222"};
+                                               "web2  ->  deploy@web2.example.com:", "db  ->  dba@10.0.0.5:2222"};
 
 class SshHosts : public Launcher {};
 
@@ -33,8 +33,8 @@ TEST_F(SshHosts, ConfigHostsComeAfterTheHostFilesAndConnectByAlias)
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host files' hosts, then the configuration's"));
     t.Key(VTERM_KEY_DOWN, 4);
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-                          "the menu after the client"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 4})(term); },
+                          "the menu after the client, the host still current"));
     // The client applies its whole configuration itself: no -p, no -l.
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "-F", config, "db"}));
     ExpectQuits(t);

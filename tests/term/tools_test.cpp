@@ -41,8 +41,8 @@ TEST_P(Tools, RunWithTheArgumentsOfEnter)
         }, "the key install's output kept"));
         t.Enter();
     }
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-                          "the tool run, and the menu back"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, c.host})(term); },
+                          "the tool run, and the menu back on the same host"));
     std::vector<std::string> want = c.argv;
     for (std::string& arg : want)
         if (arg == "CONFIG")
