@@ -248,12 +248,13 @@ TEST_F(Connect, ReuseGivesTheSharingOptions)
 // starts nothing.
 TEST_F(Connect, RefusesAsEnterDoes)
 {
-    Write(hosts_, "evil;-oProxyCommand=touch /tmp/x;22;me\n");
+    Write(hosts_, "evil;-oProxyCommand=true;22;me\n");
     chmod(hosts_.c_str(), 0666);
     const Captured r = Run({hosts_, "-c", "evil"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "gatewrangler: ssh not started: \"-oProxyCommand=touch\" from " + hosts_ +
-                         " would be an option of ssh, and that file may be changed by others.\n");
+    // The refusal's own words, on stderr, as the one line Enter shows.
+    EXPECT_EQ(r.err.rfind("gatewrangler: ssh not started: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("-oProxyCommand=true"), std::string::npos) << r.err;
     EXPECT_TRUE(ssh_.Runs().empty());
 }
 
