@@ -323,8 +323,13 @@ bool AddHostDialog::Save()
 {
     t_host host{FieldText(fields[0]), FieldText(fields[1]), FieldText(fields[2]), FieldText(fields[3])};
     const hoststore::t_note_edit note{editAbove, editNote, FieldText(fields[kNote])};
-    const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host, &stored, &note)
-                                    : hoststore::Save(filename, host, note.note);
+    std::string why;
+    t_host checked = host;
+    if (!editing && makeFolders && *filename && hoststore::Prepare(checked).empty())
+        why = safewrite::MakeFolders(filename);
+    if (why.empty())
+        why = editing ? hoststore::Replace(filename, editLine, editOld, host, &stored, &note)
+                      : hoststore::Save(filename, host, note.note);
     if (!why.empty()) {
         // Here r is typed: the file is read again from the menu.
         status = why == safewrite::CHANGED ? "File changed; Esc, then r reads it again" : why;

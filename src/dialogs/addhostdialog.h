@@ -29,6 +29,9 @@ public:
               std::size_t above = 0);
     // A host added now would not be listed: the list is full.
     void SetListFull(bool full) { listFull = full; }
+    // The file's missing folders are made (0700) by the first save: the
+    // user host file that no command line named.
+    void SetMakeFolders(bool make) { makeFolders = make; }
     int ShowDialog();
     // What the next host menu says about it, if anything.
     const std::string& Outcome() const { return outcome; }
@@ -73,6 +76,7 @@ private:
     std::string editNote;   // the note as it was
     std::size_t editAbove;  // the annotation lines above the host
     bool listFull;
+    bool makeFolders = false;
     bool pasting;        // the terminal marks pastes
     std::string ready;   // the status label of every drawing pass
     std::string status;  // what the status label says in the next drawing pass

@@ -262,6 +262,11 @@ HostMenu::t_outcome HostMenu::HostKey(keys::Action action)
             break;
         state.chosen = host;
         return Leave("Details...", RESULT_DETAILS);
+    case keys::Action::OPEN_EDITOR:
+        if (host < 0)
+            break;
+        state.chosen = host;
+        return Leave("Editor...", RESULT_OPEN_EDITOR);
     case keys::Action::SFTP:
         return Choose(host, "File transfer...", RESULT_SFTP);
     case keys::Action::COPY_ID:
@@ -1065,7 +1070,7 @@ void HostMenu::Place(std::size_t top, std::size_t current, bool tight, Names nam
         std::size_t k = 0;
         for (; k < before.size(); ++k) {
             const std::size_t at = (seen + k) % before.size();
-            if (before[at].item && before[at].row == row) {
+            if (before[at].item && before[at].row == row && before[at].recent == state.recentFirst) {
                 stretch.push_back(std::move(before[at]));
                 seen = at + 1;
                 break;
@@ -1173,6 +1178,7 @@ HostMenu::t_entry HostMenu::Entry(const t_row& row)
         return entry;
     }
     entry.name.reset(ToCharArray(Name(host)));
+    entry.recent = state.recentFirst;
     const char* line = lines[host];
     const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1;
     std::string_view whole(line);
@@ -1191,7 +1197,14 @@ HostMenu::t_entry HostMenu::Entry(const t_row& row)
         whole = made;
     }
     // A character takes no more columns than it has bytes.
-    if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {
+    // Most recent first, how long ago stands at the right, where the line
+    // leaves room for it and a gap of two.
+    const std::string ago = state.recentFirst && actions.ago ? actions.ago(host) : std::string();
+    const int width = ago.empty() ? 0 : text::Width(whole);
+    if (!ago.empty() && width + 2 + static_cast<int>(ago.size()) <= room) {
+        entry.cut.reset(ToCharArray(std::string(whole) + std::string(static_cast<std::size_t>(room - width) - ago.size(), ' ') + ago));
+        line = entry.cut.get();
+    } else if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {
         entry.cut.reset(ToCharArray(CutTo(whole, room)));
         line = entry.cut.get();
     } else if (!made.empty()) {

@@ -613,4 +613,14 @@ std::string ReadOwn(const char* path, std::string& bytes)
     return std::string();
 }
 
+std::string MakeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string dir = path.substr(0, slash);
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::string("Cannot make ") + dir + ": " + std::strerror(errno);
+    }
+    return std::string();
+}
+
 } // namespace safewrite

@@ -69,6 +69,11 @@ std::string Replace(const char* path, const Change& change, const t_own* own = n
 // reads as no bytes.
 std::string ReadOwn(const char* path, std::string& bytes);
 
+// Makes the folders above the file at path that are missing, for the
+// effective user alone (0700), as a file of the user's own configuration
+// needs on its first write. "" or why not.
+std::string MakeFolders(const std::string& path);
+
 // The texts Replace gives when the file changed under it.
 extern const char* const CHANGED;
 

@@ -22,6 +22,17 @@ std::string Field(std::string_view s);
 // The host's line, its LF included.
 std::string Line(const Config& hosts, int index);
 
+// s as a JSON string, quotes included: UTF-8 as it is, but every control
+// character, every format character (such as the marks that turn text
+// around) and the line and paragraph separators as \u escapes, and each
+// byte that begins no UTF-8 character as \ufffd.
+std::string JsonString(std::string_view s);
+
+// The host as --list --json prints it: one JSON object, its LF included,
+// with its number, name, user, host, port, file, line (from 1) and group
+// (null for none), and for a host of the client configuration its alias.
+std::string Json(const Config& hosts, int index);
+
 // The groups of the hosts, as the menu and its find line take them.
 t_groups GroupsOf(const Config& hosts);
 

@@ -63,6 +63,9 @@ struct t_menu_actions {
     // Host indexes, the most recently connected first, then the others in
     // the files' order; asked for only when that order is shown.
     std::function<std::vector<int>()> recent;
+    // How long ago the host was last connected to ("3m", "2h", "5d"), or
+    // "" for never: shown at the end of its line in that order.
+    std::function<std::string(int host)> ago;
     // Whether e and d may change the host.
     std::function<bool(int host)> editable;
     // Deletes the host's line; "" when done, else why not.

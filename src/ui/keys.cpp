@@ -59,6 +59,7 @@ std::vector<t_binding> MakeTable()
         {D::HOST_MENU, Char('f'), A::SFTP, "f"},
         {D::HOST_MENU, Char('K'), A::COPY_ID, "K"},
         {D::HOST_MENU, Char('i'), A::DETAILS, "i"},
+        {D::HOST_MENU, Char('E'), A::OPEN_EDITOR, "E"},
         {D::HOST_MENU, Code(KEY_LEFT), A::FOLD, "Left"},
         {D::HOST_MENU, Code(KEY_RIGHT), A::UNFOLD, "Right"},
         {D::HOST_MENU, Char('z'), A::FOLD_ALL, "z"},

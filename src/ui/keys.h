@@ -34,6 +34,7 @@ enum class Action {
     SFTP,
     COPY_ID,
     DETAILS,
+    OPEN_EDITOR,
     FOLD,
     UNFOLD,
     FOLD_ALL,
