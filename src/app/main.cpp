@@ -160,9 +160,12 @@ int Usage(const std::string& error)
 
 // The command line on top of the options file, unless --no-config; why
 // the file was passed over goes to stderr, and into note for the menu.
-t_arguments ReadArguments(int argc, char** argv, std::string& note)
+// sourcesGiven learns whether the command line itself names what to list
+// (a host file or --ssh-config), which the options file never decides.
+t_arguments ReadArguments(int argc, char** argv, std::string& note, bool& sourcesGiven)
 {
     t_arguments args = arguments::Parse(argc, argv);
+    sourcesGiven = !args.paths.empty() || args.sshConfig;
     if (args.outcome != t_arguments::RUN || !args.config)
         return args;
     const std::string path = defaults::OptionsFile();
@@ -210,7 +213,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
 
     std::string note;
-    const t_arguments args = ReadArguments(argc, argv, note);
+    bool sourcesGiven = false;
+    const t_arguments args = ReadArguments(argc, argv, note, sourcesGiven);
     switch (args.outcome) {
     case t_arguments::USAGE:
         return Usage(args.error);
@@ -231,16 +235,17 @@ int main(int argc, char** argv)
         return CheckFiles(args.files);
     Gatewrangler app;
     app.SetHelpFile(args.paths.size() > 2 ? args.paths[2] : DefaultHelpFile());
-    // Without a host file named, what the user and the machine have: the
-    // shared host file, the user's own (made by the first a) and the client
-    // configuration.
-    const bool defaulted = args.paths.empty();
+    // Without a host file or --ssh-config on the command line, what the
+    // user and the machine have: the shared host file, the user's own (made
+    // by the first a) and the client configuration, whatever the options
+    // file says of the last. Named sources list exactly what they name.
+    const bool defaulted = !sourcesGiven;
     if (defaulted) {
         struct stat st;
         app.SetHostFile(stat(defaults::SHARED_HOST_FILE, &st) == 0 ? defaults::SHARED_HOST_FILE : "");
         app.SetUserHostFile(defaults::UserHostFile(), true);
     } else {
-        app.SetHostFile(args.paths[0]);
+        app.SetHostFile(args.paths.size() > 0 ? args.paths[0] : std::string());
         app.SetUserHostFile(args.paths.size() > 1 ? args.paths[1] : std::string());
     }
     if (args.sshConfig && !args.sshConfigFile.empty())

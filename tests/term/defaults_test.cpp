@@ -187,6 +187,33 @@ TEST_F(OptionsFileMenu, ABadLineIsAUsageErrorNamingFileAndLine)
     EXPECT_EQ(skipped.status, 0) << skipped.err;
 }
 
+// What to list comes from the command line alone: the options file's
+// --ssh-config=FILE adds FILE to the defaults, while the same option on the
+// command line lists FILE alone, as it always has.
+TEST_F(OptionsFileMenu, ItsSshConfigKeepsTheDefaultsTheCommandLinesListsItAlone)
+{
+    dir_.Write("xdg-config/gatewrangler/hosts", "mine;mine.example;22;me\n", 0600);
+    const std::string config = dir_.Write("client", "Host gw-alias\n  HostName alias.example\n", 0600);
+    WriteOptions("--ssh-config=" + config + "\n");
+    const auto names = [this](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/env", "XDG_CONFIG_HOME=" + dir_ / "xdg-config", GW_BINARY, "--list",
+                                   "--no-history"});
+        const Captured r = RunCaptured(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> listed;
+        std::size_t start = 0;
+        for (std::size_t lf; (lf = r.out.find('\n', start)) != std::string::npos; start = lf + 1) {
+            const std::string row = r.out.substr(start, lf - start);
+            const std::size_t tab = row.find('\t');
+            listed.push_back(row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1));
+        }
+        return listed;
+    };
+    EXPECT_EQ(names({}), (std::vector<std::string>{"mine", "gw-alias"}));
+    EXPECT_EQ(names({"--ssh-config=" + config}), (std::vector<std::string>{"gw-alias"}));
+    EXPECT_EQ(names({"--ssh-config=" + config, "--no-config"}), (std::vector<std::string>{"gw-alias"}));
+}
+
 class Connect : public Launcher {
 protected:
     // The launcher without a terminal of its own: the fake client and the
