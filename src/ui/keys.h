@@ -34,6 +34,7 @@ enum class Action {
     SFTP,
     COPY_ID,
     DETAILS,
+    OPEN_EDITOR,
     FOLD,
     UNFOLD,
     FOLD_ALL,
@@ -42,6 +43,7 @@ enum class Action {
     NEXT_GROUP,
     MARK_GROUP,
     CLEAR_MARKS,
+    SHOW_HIDDEN,
     GO_TO, // a digit of a host's number
     QUIT,
     // every dialog
