@@ -4,10 +4,14 @@
 // file as it was, separated by NUL bytes. The fields keep only what can be
 // typed into the form: printable ASCII and whole UTF-8 characters past it.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config.h"
@@ -48,6 +52,57 @@ std::string Typeable(const std::string& s)
     return out;
 }
 
+// A real file in a folder of the run's own: a save judges the whole way to
+// the file it writes, which a memory file's /proc path never passes.
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes)
+    {
+        // fuzz/run.sh gives a folder of the build's; by hand, one of /tmp
+        // that goes when the run ends.
+        static const std::string dir = [] {
+            if (const char* given = std::getenv("GWFUZZ_DIR"))
+                return std::string(given);
+            char tmpl[] = "/tmp/gwfuzz-XXXXXX";
+            if (!mkdtemp(tmpl))
+                std::abort();
+            Folder() = tmpl;
+            std::atexit([] { rmdir(Folder().c_str()); });
+            return std::string(tmpl);
+        }();
+        path_ = dir + "/hosts-" + std::to_string(getpid());
+        FILE* f = std::fopen(path_.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+            std::abort();
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const char* Path() const { return path_.c_str(); }
+    std::string Bytes() const
+    {
+        std::string out;
+        FILE* f = std::fopen(path_.c_str(), "rb");
+        if (!f)
+            std::abort();
+        char buf[1 << 14];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            out.append(buf, n);
+        std::fclose(f);
+        return out;
+    }
+
+private:
+    // The run's folder, for its removal at exit.
+    static std::string& Folder()
+    {
+        static std::string folder;
+        return folder;
+    }
+    std::string path_;
+};
+
 std::vector<t_host> ReadHosts(const char* path)
 {
     Config config;
@@ -79,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     t_host host = typed;
     const std::string why = hoststore::Prepare(host);
 
-    MemFile file(before);
+    TempFile file(before);
     const std::vector<t_host> old = ReadHosts(file.Path());
     const std::string saved = hoststore::Save(file.Path(), typed);
     FUZZ_CHECK(saved == why, "Save said [" + saved + "], Prepare [" + why + "]");
@@ -119,6 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (crlf)
             end = "\r\n";
     }
+    // Annotation lines at the file's end belong to no host yet: an empty
+    // line keeps them from the new one.
+    std::string_view trimmed(before);
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.remove_suffix(1);
+    const std::size_t lastLf = trimmed.rfind('\n');
+    if (trimmed.compare(lastLf == std::string_view::npos ? 0 : lastLf + 1, 3, "#@ ") == 0)
+        expected += end;
     expected += line.substr(0, line.size() - 1) + end;
     FUZZ_CHECK(after == expected, "the file after Save");
     const std::vector<t_host> now = ReadHosts(file.Path());

@@ -117,6 +117,34 @@ inline void CheckOrigins(Config& config, const std::string& file)
     }
 }
 
+// A field as the menu line shows it: stand-ins for what cannot be shown,
+// and each run of blanks (a tab is one by then) as one blank.
+inline std::string Squeezed(const std::string& field)
+{
+    std::string out;
+    for (char c : text::Visible(field))
+        if (c != ' ' || out.empty() || out.back() != ' ')
+            out += c;
+    return out;
+}
+
+// Whether the host, port or user field gives the connection more than a
+// host, a port and a user: a first word that is an option, or a second word.
+inline bool CarriesMore(const t_host& h)
+{
+    for (const std::string* f : {&h.host, &h.port, &h.user}) {
+        const std::size_t first = f->find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        if ((*f)[first] == '-')
+            return true;
+        const std::size_t end = f->find_first_of(" \t", first);
+        if (end != std::string::npos && f->find_first_not_of(" \t", end) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 inline void CheckConfig(Config& config, const std::vector<t_host>& model,
                         const std::function<bool(std::size_t)>& check)
 {
@@ -142,7 +170,8 @@ inline void CheckConfig(Config& config, const std::vector<t_host>& model,
         const std::size_t len = strnlen(lines[i], Config::LINE_BUFFER);
         FUZZ_CHECK(len <= linereader::MAX_LINE, "menu line " + std::to_string(i) + " not terminated");
         const t_host& h = hosts[i];
-        const std::string full = text::Visible(h.name + "  ->  " + h.user + "@" + h.host + ":" + h.port);
+        const std::string full = (CarriesMore(h) ? "(!) " : "") + Squeezed(h.name) + "  ->  " + Squeezed(h.user) +
+                                 "@" + Squeezed(h.host) + ":" + Squeezed(h.port);
         const std::string line(lines[i], len);
         for (unsigned char c : line)
             FUZZ_CHECK(c >= 0x20 && c != 0x7f, "control character in menu line " + line);

@@ -22,6 +22,12 @@ seeds_of() {
   esac
 }
 
+# The store target writes real files: in a folder of the build's, emptied
+# by every run.
+GWFUZZ_DIR="$(cd "$build" && pwd)/scratch"
+rm -rf "$GWFUZZ_DIR" && mkdir -m 700 "$GWFUZZ_DIR"
+export GWFUZZ_DIR
+
 failed=""
 for t in $targets; do
   name=$(seeds_of "$t")
