@@ -56,6 +56,7 @@ bench:
 	cmake -S bench -B $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	$(BENCH_BUILD)/gwbench --runs $(BENCH_RUNS) --out $(BENCH_BUILD)/results.md
+	$(BENCH_BUILD)/gwsessions --runs $(BENCH_RUNS) --out $(BENCH_BUILD)/results.md
 
 # Every fuzz target for FUZZ_TIME seconds; fails on any finding.
 fuzz:

@@ -941,6 +941,18 @@ void Terminal::Type(const std::string& utf8)
     }
 }
 
+void Terminal::Paste(const std::string& utf8)
+{
+    vterm_keyboard_start_paste(vt_);
+    for (uint32_t c : CodePoints(utf8)) {
+        if (c == '\n' || c == '\r')
+            vterm_keyboard_key(vt_, VTERM_KEY_ENTER, VTERM_MOD_NONE);
+        else
+            vterm_keyboard_unichar(vt_, c, VTERM_MOD_NONE);
+    }
+    vterm_keyboard_end_paste(vt_);
+}
+
 void Terminal::Resize(int rows, int cols)
 {
     rows_ = rows;

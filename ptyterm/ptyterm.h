@@ -98,6 +98,9 @@ public:
     void Key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
     void Char(uint32_t c, VTermModifier mod = VTERM_MOD_NONE);
     void Type(const std::string& utf8);  // a newline is Enter
+    // As a terminal pastes: marked as a paste when the program asked for
+    // that (bracketed paste mode), a newline as a carriage return.
+    void Paste(const std::string& utf8);
 
     // Emulator and kernel both learn the new size; the kernel sends SIGWINCH.
     void Resize(int rows, int cols);

@@ -24,6 +24,13 @@ const char* const USAGE =
     "                      find line keeps them; without --list, open the menu with\n"
     "                      the find line holding WORDS\n"
     "  --no-title          leave the terminal's title alone while a session runs\n"
+    "  --check             print each line of the paths, all taken as host files,\n"
+    "                      that makes no host, as FILE:LINE: why, and exit: 0 when\n"
+    "                      there is none, 1 when there is or a file cannot be read\n"
+    "  --reuse             connections to a host share one connection of the\n"
+    "                      client's (ControlMaster), ended when the launcher ends\n"
+    "  --reuse=keep        the same, and the shared connections stay for 10 minutes\n"
+    "                      after their last session, beyond the launcher's end\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "  --                  the end of the options\n";
@@ -42,6 +49,8 @@ const std::vector<t_option>& Options()
         {"--list", O::LIST, O::NONE},
         {"--filter", O::FILTER, O::REQUIRED},
         {"--no-title", O::NO_TITLE, O::NONE},
+        {"--check", O::CHECK, O::NONE},
+        {"--reuse", O::REUSE, O::OPTIONAL},
     };
     return options;
 }
@@ -82,6 +91,7 @@ t_arguments Parse(int argc, const char* const* argv)
         if (!options || arg.empty() || arg[0] != '-') {
             if (a.paths.size() < 3)
                 a.paths.push_back(arg);
+            a.files.push_back(arg);
             continue;
         }
         bool joined = false;
@@ -118,6 +128,18 @@ t_arguments Parse(int argc, const char* const* argv)
         case t_option::NO_TITLE:
             a.title = false;
             break;
+        case t_option::CHECK:
+            a.check = true;
+            break;
+        case t_option::REUSE:
+            if (joined && value != "keep") {
+                a.outcome = t_arguments::USAGE;
+                a.error = "--reuse takes only =keep";
+                return a;
+            }
+            a.reuse = true;
+            a.keepMasters = joined;
+            break;
         case t_option::FILTER:
             // The words are one argument, whatever it begins with, as
             // getopt takes an option's required argument.
@@ -141,7 +163,13 @@ t_arguments Parse(int argc, const char* const* argv)
             break;
         }
     }
-    if (a.paths.empty() && !a.sshConfig) {
+    if (a.check && a.list) {
+        a.outcome = t_arguments::USAGE;
+        a.error = "--check and --list do not go together";
+    } else if (a.check && a.files.empty()) {
+        a.outcome = t_arguments::USAGE;
+        a.error = "--check needs a host file";
+    } else if (a.paths.empty() && !a.sshConfig) {
         a.outcome = t_arguments::USAGE;
         a.error = "no host file";
     }

@@ -17,7 +17,11 @@ struct t_arguments {
     bool filtering = false;         // --filter WORDS or --filter=WORDS
     std::string filter;             // WORDS: the find line's text
     bool title = true;              // --no-title turns the terminal's title off
+    bool check = false;             // --check: the skipped lines of the files, no menu
+    bool reuse = false;             // --reuse or --reuse=keep: connections share a master
+    bool keepMasters = false;       // --reuse=keep: the masters outlive the launcher
     std::vector<std::string> paths; // host file, user host file, help file
+    std::vector<std::string> files; // every path, for --check
 };
 
 namespace arguments {
@@ -27,7 +31,7 @@ extern const char* const USAGE;
 // The options the parser knows, one entry a name. The help file, the
 // manual and the README list the same names; a test holds them to it.
 struct t_option {
-    enum Option { END, HELP, VERSION, SSH_CONFIG, RECENT, NO_HISTORY, LIST, FILTER, NO_TITLE };
+    enum Option { END, HELP, VERSION, SSH_CONFIG, RECENT, NO_HISTORY, LIST, FILTER, NO_TITLE, CHECK, REUSE };
     enum Value {
         NONE,     // the name alone
         OPTIONAL, // the name alone, or NAME=VALUE with a VALUE

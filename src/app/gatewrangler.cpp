@@ -10,6 +10,8 @@
 
 #include "addhostdialog.h"
 #include "config.h"
+#include "currenthost.h"
+#include "details.h"
 #include "detailsdialog.h"
 #include "helpdialog.h"
 #include "history.h"
@@ -17,8 +19,10 @@
 #include "hoststore.h"
 #include "listing.h"
 #include "marks.h"
+#include "reuse.h"
 #include "session.h"
 #include "signals.h"
+#include "tmux.h"
 #include "windows.h"
 
 // Host indexes are host menu results too, so they stay below every code.
@@ -32,9 +36,12 @@ struct Gatewrangler::Fields {
     std::vector<sshconfig::t_file> sshFiles;
     std::string sshConfigFile;
     std::unique_ptr<History> history;
+    bool titles = true;
     // What carries from one menu to the next.
     t_menu_state state;
     Marks marks; // kept across passes by where the hosts come from
+    CurrentHost current; // so is the host current in the menu
+    std::unique_ptr<reuse::Sharing> sharing; // with --reuse
 };
 
 Gatewrangler::Gatewrangler() : f(std::make_unique<Fields>()) {}
@@ -73,10 +80,29 @@ void Gatewrangler::SetRecentFirst(bool recent)
     f->state.recentFirst = recent;
 }
 
+void Gatewrangler::SetTitles(bool on)
+{
+    f->titles = on;
+}
+
 void Gatewrangler::SetFind(const std::string& words)
 {
     f->state.finding = true;
     f->state.findText = words;
+}
+
+void Gatewrangler::SetReuse(std::unique_ptr<reuse::Sharing> sharing)
+{
+    f->sharing = std::move(sharing);
+}
+
+void Gatewrangler::Leave(int status)
+{
+    if (f->sharing)
+        f->sharing->End();
+    if (status == 0)
+        std::system("clear");
+    std::exit(status);
 }
 
 bool Gatewrangler::ReadHosts(Config& hosts) const
@@ -125,6 +151,10 @@ void Gatewrangler::Run()
             if (hosts.LeftOut() > 0 && f->state.status.empty())
                 f->state.status = "List full: " + std::to_string(hosts.LeftOut()) +
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
+            // Then lines that make no host, which would go unseen.
+            if (hosts.SkippedCount() > 0 && f->state.status.empty())
+                f->state.status = std::to_string(hosts.SkippedCount()) +
+                                  (hosts.SkippedCount() == 1 ? " line skipped: i shows why" : " lines skipped: i shows why");
             char** list = nullptr;
             const int size = hosts.CopyToCharArray(list);
             // The keys are made once a pass, and only when there are marks.
@@ -132,6 +162,7 @@ void Gatewrangler::Run()
             if (!f->marks.Empty())
                 keys = listing::MarkKeys(hosts);
             f->state.marks = f->marks.Find(keys);
+            f->state.current = f->current.Find(hosts);
             const t_groups groups = listing::GroupsOf(hosts);
             {
                 HostMenu scrn(list, size, f->state, MenuActions(hosts), groups);
@@ -139,6 +170,7 @@ void Gatewrangler::Run()
                 if (keys.empty() && !f->state.marks.empty())
                     keys = listing::MarkKeys(hosts);
                 f->marks.Keep(keys, f->state.marks);
+                f->current.Keep(hosts, f->state.current);
                 switch (signals::Ending() ? RESULT_REFRESH : result) {
                 case RESULT_EXIT:
                     leave = true;
@@ -147,7 +179,7 @@ void Gatewrangler::Run()
                 case RESULT_RESIZE:
                     break;
                 case RESULT_ADD_HOST:
-                    AddHost(listFull);
+                    AddHost(hosts, listFull);
                     break;
                 case RESULT_HELP:
                     ShowHelp();
@@ -173,11 +205,9 @@ void Gatewrangler::Run()
             ReleaseLines(list, size);
         }
         if (signals::Ending())
-            std::exit(signals::Ending());
-        if (leave) {
-            std::system("clear");
-            std::exit(0);
-        }
+            Leave(signals::Ending());
+        if (leave)
+            Leave(0);
     }
 }
 
@@ -188,8 +218,10 @@ void Gatewrangler::ShowHelp()
     help.ShowDialog();
 }
 
-void Gatewrangler::AddHost(bool listFull)
+void Gatewrangler::AddHost(const Config& hosts, bool listFull)
 {
+    // A host added becomes current.
+    f->current.Adding(hosts, Config::Source::USER_HOST_FILE, f->userHostFile);
     AddHostDialog dlg;
     dlg.Initialize(f->userHostFile.c_str());
     dlg.SetListFull(listFull);
@@ -204,7 +236,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // Fields the form cannot show as they are would be stored changed.
     const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
     if (!misfit.empty()) {
-        f->state.status = "Host " + std::to_string(index) + " does not fit the form: " + misfit;
+        f->state.status = "Host " + std::to_string(index) + " not editable: " + misfit;
         return;
     }
     AddHostDialog dlg;
@@ -218,6 +250,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     // The host is the same one on its new line: its mark and its place in
     // the history go with it.
     f->marks.Rename(listing::MarkKey(hosts, index), listing::MarkKey(hosts, index, dlg.Stored()));
+    f->current.Rename(dlg.Stored());
     if (f->history) {
         const std::string why = f->history->Move(HistorySource(hosts, index), old, dlg.Stored());
         if (!why.empty())
@@ -227,10 +260,30 @@ void Gatewrangler::EditHost(Config& hosts, int index)
 
 void Gatewrangler::ShowDetails(const Config& hosts, int index)
 {
-    if (index < 0 || index >= hosts.Count())
-        return;
     DetailsDialog dlg;
-    dlg.Initialize(details::Of(hosts, index), "Host " + std::to_string(index));
+    // Without a host, as on a heading or in an empty list, the skipped lines.
+    if (index < 0 || index >= hosts.Count()) {
+        if (hosts.SkippedCount() == 0)
+            return;
+        dlg.Initialize(details::Skipped(hosts), "Skipped lines");
+        dlg.ShowDialog();
+        return;
+    }
+    std::vector<details::t_line> lines = details::Of(hosts, index);
+    if (f->sharing) {
+        // The command as Enter runs it, the sharing's options in it.
+        for (details::t_line& line : lines) {
+            if (line.label != "Command")
+                continue;
+            std::vector<std::string> cmd;
+            hosts.GetCommand(Config::Tool::SSH, cmd, index);
+            f->sharing->Add(cmd, hosts, index);
+            line.value = details::CommandLine(cmd);
+        }
+        for (const reuse::t_detail& line : reuse::Details(*f->sharing, hosts, index))
+            lines.push_back({line.label, line.value});
+    }
+    dlg.Initialize(lines, "Host " + std::to_string(index));
     dlg.ShowDialog();
 }
 
@@ -245,14 +298,26 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
     }
     session::t_program program;
     hosts.GetCommand(tool, program.argv, index);
-    program.title = program.argv[0] + " " + hosts.Host(index).name;
+    if (f->titles)
+        program.title = program.argv[0] + " " + hosts.Host(index).name;
+    // Whether a master was there for it before it started.
+    bool reused = false;
+    if (f->sharing) {
+        const reuse::t_plan plan = f->sharing->Add(program.argv, hosts, index);
+        reused = plan.reuse && f->sharing->Running(plan.hash);
+    }
     // Key install runs nothing remote: any status but 0 is its own failure.
-    if (tool == Config::Tool::COPY_ID)
+    if (tool == Config::Tool::COPY_ID) {
         program.failures = session::Failures::ANY_STATUS;
+        // Its "Number of key(s) added" is its whole result.
+        program.keepOutput = true;
+    }
     // The history is written while the client runs, so that a history
     // locked by another launcher never holds the client up; one that cannot
     // be written never stops a connection, and the next menu says so.
     Action(program, [&] { f->state.status = Remember(hosts, index); });
+    if (reused)
+        f->state.status = f->state.status.empty() ? "reused" : f->state.status + "; reused";
     // A terminal that went away while the client had it ends us now.
     if (!signals::Ending())
         signals::TerminalGone(STDIN_FILENO);
@@ -273,6 +338,7 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
         actions.recent = [this, &hosts] { return RecentOrder(hosts); };
     if (f->userHostFile.empty())
         actions.noAdd = "No user host file";
+    actions.skipped = hosts.SkippedCount() > 0;
     actions.deleteHost = [this, &hosts](int index) {
         return hoststore::Delete(f->userHostFile.c_str(), hosts.LineNumberOf(index), hosts.LineOf(index));
     };
@@ -287,8 +353,13 @@ bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, st
     std::function<std::vector<int>()> shown;
     if (f->state.recentFirst)
         shown = [this, &hosts] { return RecentOrder(hosts); };
+    std::function<void(std::vector<std::string>&, int)> adjust;
+    if (f->sharing && tmux::Unavailable().empty())
+        f->sharing->Warm(hosts, chosen);
+    if (f->sharing)
+        adjust = [this, &hosts](std::vector<std::string>& cmd, int index) { f->sharing->Add(cmd, hosts, index); };
     return windows::Open(hosts, chosen, shown, [this, &hosts](int index) { return Remember(hosts, index); },
-                         status);
+                         status, adjust);
 }
 
 std::string Gatewrangler::HistorySource(const Config& hosts, int index) const

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "arguments.h"
@@ -15,9 +16,9 @@
 #include "history.h"
 #include "linereader.h"
 #include "listing.h"
+#include "reuse.h"
 #include "signals.h"
 #include "sshconfig.h"
-#include "title.h"
 
 namespace {
 
@@ -64,25 +65,26 @@ bool TerminalUsable()
 
 // How long a host or help file that is not a regular file, such as a
 // FIFO, may take to give its lines: for a slow program that writes it, or
-// a test that does not want to sit out the second. False, said
-// on stderr, for a value that is not a number of milliseconds in range.
-bool TakeWait()
+// a test that does not want to sit out the second: ms, unless the
+// variable is not set. False, said on stderr, for a value that is not a
+// number of milliseconds in range.
+bool TakeWait(int& ms)
 {
     const char* wait = std::getenv("GATEWRANGLER_WAIT_MS");
     if (!wait)
         return true;
-    long ms = 0;
+    long given = 0;
     bool digits = *wait != '\0' && std::strlen(wait) <= 5;
     for (const char* p = wait; digits && *p; ++p) {
         digits = *p >= '0' && *p <= '9';
-        ms = ms * 10 + (*p - '0');
+        given = given * 10 + (*p - '0');
     }
-    if (!digits || ms < 1 || ms > 60000) {
+    if (!digits || given < 1 || given > 60000) {
         std::fputs("gatewrangler: GATEWRANGLER_WAIT_MS must be a number of milliseconds from 1 to 60000\n",
                    stderr);
         return false;
     }
-    linereader::SetNonRegularWait(static_cast<int>(ms));
+    ms = static_cast<int>(given);
     return true;
 }
 
@@ -97,6 +99,9 @@ int ListHosts(const Gatewrangler& app, const t_arguments& args)
     if (hosts.LeftOut() > 0)
         std::fprintf(stderr, "gatewrangler: List full: %zu %s left out\n", hosts.LeftOut(),
                      hosts.LeftOut() == 1 ? "host" : "hosts");
+    if (hosts.SkippedCount() > 0)
+        std::fprintf(stderr, "gatewrangler: %zu %s skipped: --check shows why\n", hosts.SkippedCount(),
+                     hosts.SkippedCount() == 1 ? "line" : "lines");
     const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), args.filter);
     std::string out;
     for (const int index : shown)
@@ -105,7 +110,46 @@ int ListHosts(const Gatewrangler& app, const t_arguments& args)
         std::fprintf(stderr, "gatewrangler: cannot write the list: %s\n", std::strerror(errno));
         return 1;
     }
-    return args.filtering && shown.empty() ? 1 : 0;
+    // A file given that cannot be read fails the list, after what could be.
+    return (args.filtering && shown.empty()) || !hosts.Problems().empty() ? 1 : 0;
+}
+
+// --check: every line of the files that makes no host, for a team's own
+// checks of a shared host file.
+int CheckFiles(const std::vector<std::string>& files)
+{
+    std::string out;
+    std::vector<std::string> problems;
+    const bool found = listing::Check(files, out, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "gatewrangler: %s\n", problem.c_str());
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "gatewrangler: cannot write the check: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return found ? 1 : 0;
+}
+
+// --reuse: the folder of the shared connections' sockets, made and checked,
+// and what is left there of masters that are gone cleared. False, said on
+// stderr, when no folder will do.
+bool TakeReuse(Gatewrangler& app, const t_arguments& args)
+{
+    if (!args.reuse)
+        return true;
+    std::string state = History::DefaultPath();
+    state.erase(state.empty() ? 0 : state.find_last_of('/'));
+    std::string why;
+    const std::string dir = reuse::ChooseFolder(std::getenv("XDG_RUNTIME_DIR"), state, geteuid(), &why);
+    auto sharing = std::make_unique<reuse::Sharing>();
+    const std::string problem = sharing->Open(dir, args.keepMasters);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "gatewrangler: --reuse: no folder for the shared connections: %s%s%s\n",
+                     problem.c_str(), why.empty() ? "" : "; ", why.c_str());
+        return false;
+    }
+    app.SetReuse(std::move(sharing));
+    return true;
 }
 
 } // namespace
@@ -128,8 +172,12 @@ int main(int argc, char** argv)
     case t_arguments::RUN:
         break;
     }
-    if (!TakeWait())
+    int waitMs = linereader::NON_REGULAR_MS;
+    if (!TakeWait(waitMs))
         return 1;
+    const auto wait = linereader::NonRegularWait(waitMs);
+    if (args.check)
+        return CheckFiles(args.files);
     Gatewrangler app;
     app.SetHostFile(args.paths.size() > 0 ? args.paths[0] : std::string());
     app.SetUserHostFile(args.paths.size() > 1 ? args.paths[1] : std::string());
@@ -143,6 +191,7 @@ int main(int argc, char** argv)
     app.SetHistory(args.history ? History::DefaultPath() : std::string());
     // Without a history nothing is recent: the files' order it is.
     app.SetRecentFirst(args.recent && args.history);
+    app.SetTitles(args.title);
     if (args.list)
         return ListHosts(app, args);
 
@@ -152,11 +201,12 @@ int main(int argc, char** argv)
     }
     if (!TerminalUsable())
         return 1;
-    title::Enable(args.title);
+    signals::Install();
+    if (!TakeReuse(app, args))
+        return 1;
     if (args.filtering)
         app.SetFind(args.filter);
-    signals::Install();
     // A signal that ends the program ends the reading of its files at once.
-    linereader::SetStop([] { return signals::Ending() != 0; });
+    const auto stop = linereader::StopWhen([] { return signals::Ending() != 0; });
     app.Run();
 }

@@ -17,6 +17,7 @@ enum class t_tool : std::uint8_t;
 struct t_menu_actions;
 namespace session { struct t_program; }
 namespace sshconfig { struct t_file; }
+namespace reuse { class Sharing; }
 
 // Host menu results: codes above every host index a list can hold.
 enum {
@@ -54,9 +55,13 @@ public:
     // Where the history is kept; "" for none at all.
     void SetHistory(const std::string& path);
     void SetRecentFirst(bool recent);
+    // Whether a session names itself in the terminal's title (not with --no-title).
+    void SetTitles(bool on);
     // The first menu opens with the find line holding words, as if / and
     // they had been typed.
     void SetFind(const std::string& words);
+    // Connections share masters over sharing's folder (--reuse).
+    void SetReuse(std::unique_ptr<reuse::Sharing> sharing);
 
     // The host list of a pass, as Run reads it; true when the host files
     // alone fill it, so that no host can be added.
@@ -69,7 +74,7 @@ public:
 
 private:
     void ShowHelp();
-    void AddHost(bool listFull);
+    void AddHost(const Config& hosts, bool listFull);
     void EditHost(Config& hosts, int index);
     void ShowDetails(const Config& hosts, int index);
     void Connect(Config& hosts, int index, t_tool tool);
@@ -79,6 +84,8 @@ private:
     // The file a host comes from as the history names it.
     std::string HistorySource(const Config& hosts, int index) const;
     std::vector<int> RecentOrder(const Config& hosts) const;
+    // The masters this run started end with it (unless kept), then it ends.
+    [[noreturn]] void Leave(int status);
 
     // The paths, the history and what carries from one menu to the next.
     struct Fields;

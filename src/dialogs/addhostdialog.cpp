@@ -1,9 +1,15 @@
 #include "addhostdialog.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "gatewrangler.h"
 #include "hoststore.h"
+#include "linereader.h"
 #include "safewrite.h"
 #include "text.h"
 
@@ -12,7 +18,18 @@ namespace {
 const t_frame_style kAddHostFrame = {20, 1, 4, {{"Esc", "Exit"}, {"Return", "Save"}}};
 
 const char* const kLabels[] = {"Name:", "Host:", "Port:", "User:"};
-const int kWidths[] = {40, 40, 5, 20};
+// The columns each field shows; its text may be longer and scrolls within
+// them. The port's leaves a column after five digits for the cursor.
+const int kWidths[] = {40, 40, 6, 20};
+// A field holds what a host line can, and a cell more for the cursor
+// after it: no character takes fewer bytes than cells.
+const int kMostCells = static_cast<int>(linereader::MAX_LINE) + 1;
+const char kTooLong[] = "Too long: a host line holds 254 bytes";
+
+// A paste comes between these marks where the terminal is asked for them
+// (its bracketed paste mode), so that it is taken whole or not at all.
+const int kPasteStart = KEY_MAX + 1;
+const int kPasteEnd = KEY_MAX + 2;
 
 // The form's request for a key that edits inside a field, or 0. End is
 // not among them: see ToTextEnd.
@@ -31,6 +48,27 @@ int EditRequest(keys::Action action)
     return 0;
 }
 
+// The bytes that character c takes in the locale's encoding, as the form
+// hands it back.
+std::size_t Bytes(int c)
+{
+    char mb[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(mb, static_cast<wchar_t>(c), &state);
+    return n == static_cast<std::size_t>(-1) ? 1 : n;
+}
+
+// A mode of the terminal, set between two screens: what curses has to
+// write goes out at the next refresh, after it.
+void TerminalMode(const char* sequence)
+{
+    refresh();
+    const std::size_t n = std::strlen(sequence);
+    if (write(STDOUT_FILENO, sequence, n) != static_cast<ssize_t>(n)) {
+        // A terminal that takes no more output takes no paste either.
+    }
+}
+
 // What the form holds in a field, without the blanks that fill it up.
 std::string FieldText(FIELD* field)
 {
@@ -43,7 +81,7 @@ std::string FieldText(FIELD* field)
 
 AddHostDialog::AddHostDialog()
     : filename(""), frame(kAddHostFrame), fields{}, posted(false), current(0), editing(false),
-      editLine(0), listFull(false), ready("Add host"), status(ready)
+      editLine(0), listFull(false), pasting(false), ready("Add host"), status(ready)
 {
 }
 
@@ -69,8 +107,11 @@ void AddHostDialog::GenerateForm()
     for (int i = 0; i < 4; ++i) {
         set_field_back(fields[i], A_UNDERLINE);
         // Typing at a field's start inserts, and what was there stays:
-        // Enter stores what the fields hold.
-        field_opts_off(fields[i], O_AUTOSKIP | O_BLANK);
+        // Enter stores what the fields hold. A field grows past its
+        // columns and scrolls, so that nothing typed or pasted is cut;
+        // how much the fields hold together is the line's limit (Fits).
+        field_opts_off(fields[i], O_AUTOSKIP | O_BLANK | O_STATIC);
+        set_max_field(fields[i], kMostCells);
     }
 }
 
@@ -84,14 +125,12 @@ std::string AddHostDialog::Misfit(const t_host& host)
             const text::t_char c = text::Next(value.substr(pos));
             const unsigned char byte = static_cast<unsigned char>(value[pos]);
             if (byte == '\t')
-                return std::string("its ") + kNames[i] + " holds a tab";
+                return std::string("a tab in its ") + kNames[i];
             if (!c.printable)
-                return std::string("its ") + kNames[i] +
-                       (byte < 0x20 || byte == 0x7f ? " holds a control character" : " holds bytes that are not UTF-8");
+                return std::string(byte < 0x20 || byte == 0x7f ? "a control character in its " : "non-UTF-8 bytes in its ") +
+                       kNames[i];
             pos += c.length;
         }
-        if (text::Width(value) > kWidths[i])
-            return std::string("its ") + kNames[i] + " is wider than " + std::to_string(kWidths[i]) + " columns";
     }
     return std::string();
 }
@@ -121,6 +160,12 @@ void AddHostDialog::Start()
     set_form_win(form.get(), frame.Window());
     set_form_sub(form.get(), frame.Sub());
     posted = post_form(form.get()) == E_OK;
+    if (posted) {
+        define_key("\033[200~", kPasteStart);
+        define_key("\033[201~", kPasteEnd);
+        TerminalMode("\033[?2004h");
+        pasting = true;
+    }
     // The typing position is shown only where there is a form to type into.
     curs_set(posted ? 1 : 0);
     if (posted) {
@@ -152,7 +197,10 @@ int AddHostDialog::Loop()
         status = ready;
         if (action == keys::Action::CANCEL)
             return frame.Quit();
-        if (posted) {
+        if (posted && key.kind == keys::t_key::CODE && key.value == kPasteStart) {
+            Paste();
+            KeepFieldEdits();
+        } else if (posted) {
             switch (action) {
             case keys::Action::SAVE:
                 if (Save())
@@ -172,8 +220,10 @@ int AddHostDialog::Loop()
                     Drive(request);
                 // Text is typed; any other key, whatever the form library
                 // would make of its code, changes nothing.
-                else if (keys::IsText(key))
+                else if (keys::IsText(key) && Fits(Bytes(key.value)))
                     form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
+                else if (keys::IsText(key))
+                    status = kTooLong;
                 break;
             }
             KeepFieldEdits();
@@ -190,6 +240,8 @@ void AddHostDialog::Drive(int request)
 
 void AddHostDialog::MoveToField(int request)
 {
+    // The field left shows the start of its text again.
+    Drive(REQ_BEG_LINE);
     Drive(request);
     ToTextEnd();
 }
@@ -211,6 +263,51 @@ void AddHostDialog::ToTextEnd()
             Drive(REQ_NEXT_CHAR);
         pos += c.length;
     }
+}
+
+// Whether more bytes, typed into the current field, leave a line that the
+// host files can hold: the fields, their separators and, for an empty
+// user, the ";" that keeps it a field.
+bool AddHostDialog::Fits(std::size_t more) const
+{
+    const int typedInto = field_index(current_field(form.get()));
+    std::size_t bytes = 3 + more;
+    for (int i = 0; i < 4; ++i)
+        bytes += FieldText(fields[i]).size();
+    if (FieldText(fields[3]).empty() && typedInto != 3)
+        ++bytes;
+    return bytes <= linereader::MAX_LINE;
+}
+
+// A paste is typed whole where it fits, and else not at all: a line end
+// after it, as a copied line brings, is no part of it.
+void AddHostDialog::Paste()
+{
+    std::vector<keys::t_key> pasted;
+    for (;;) {
+        // A pause without its end mark ends it too.
+        const keys::t_key key = frame.ReadKey();
+        if (key.kind == keys::t_key::NONE || frame.Leaving() ||
+            (key.kind == keys::t_key::CODE && key.value == kPasteEnd))
+            break;
+        pasted.push_back(keys::Normalize(key));
+    }
+    while (!pasted.empty() && pasted.back().kind == keys::t_key::CODE && pasted.back().value == KEY_ENTER)
+        pasted.pop_back();
+    std::size_t bytes = 0;
+    for (const keys::t_key& key : pasted) {
+        if (!keys::IsText(key)) {
+            status = "Not pasted: one line of text only";
+            return;
+        }
+        bytes += Bytes(key.value);
+    }
+    if (!Fits(bytes)) {
+        status = kTooLong;
+        return;
+    }
+    for (const keys::t_key& key : pasted)
+        form_driver_w(form.get(), OK, static_cast<wchar_t>(key.value));
 }
 
 bool AddHostDialog::Save()
@@ -249,6 +346,11 @@ void AddHostDialog::Resize()
 
 void AddHostDialog::Close()
 {
+    // Pastes outside the form come as they are again.
+    if (pasting) {
+        TerminalMode("\033[?2004l");
+        pasting = false;
+    }
     frame.Close(form);
 }
 

@@ -48,6 +48,8 @@ private:
     void GenerateForm();
     int Loop();
     bool Save();
+    bool Fits(std::size_t more) const;
+    void Paste();
     void Drive(int request);
     void MoveToField(int request);
     void ToTextEnd();
@@ -64,6 +66,7 @@ private:
     std::size_t editLine;
     std::string editOld;
     bool listFull;
+    bool pasting;        // the terminal marks pastes
     std::string ready;   // the status label of every drawing pass
     std::string status;  // what the status label says in the next drawing pass
     std::string outcome;

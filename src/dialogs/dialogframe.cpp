@@ -11,12 +11,14 @@
 
 DialogFrame::DialogFrame(const t_frame_style& style)
     : style(style), startPosX(0), startPosY(0), screenWidth(0), screenHeight(0), width(0), height(0),
-      labelAt(0)
+      labelAt(0), shownHints(&style.hints)
 {
 }
 
 void DialogFrame::Open()
 {
+    // Curses has no screen before the first dialog of the run opens.
+    const bool first = stdscr == nullptr;
     clear();
     initscr();
     cbreak();
@@ -29,11 +31,8 @@ void DialogFrame::Open()
     // move, a system call for each few bytes; once resumed from an endwin
     // it writes each refresh at once. So the first screen starts out ended,
     // and the first refresh resumes it, before anything is drawn.
-    static bool resumed = false;
-    if (!resumed) {
+    if (first)
         endwin();
-        resumed = true;
-    }
 }
 
 void DialogFrame::CalculateBounds()
@@ -119,8 +118,9 @@ void DialogFrame::DrawHints()
     const int last = labelAt - 2; // the last column the bar may take
     int barWidth = 3;             // "|" and " |"
     std::size_t shown = 0;
-    for (; shown < style.hints.size(); ++shown) {
-        const t_hint& hint = style.hints[shown];
+    const std::vector<t_hint>& hints = *shownHints;
+    for (; shown < hints.size(); ++shown) {
+        const t_hint& hint = hints[shown];
         const int item = 3 + static_cast<int>(std::strlen(hint.key) + std::strlen(hint.label)); // " [k]label"
         if (4 + barWidth + item - 1 > last)
             break;
@@ -132,7 +132,7 @@ void DialogFrame::DrawHints()
     mvwaddstr(win, row, column, "|");
     ++column;
     for (std::size_t i = 0; i < shown; ++i) {
-        const t_hint& hint = style.hints[i];
+        const t_hint& hint = hints[i];
         mvwaddstr(win, row, column, " [");
         column += 2;
         wattron(win, A_BOLD);

@@ -56,6 +56,9 @@ public:
     int Width() const { return width; }
     int Height() const { return height; }
 
+    // The hint bar shows hints in place of the style's from now on; they
+    // must outlive the frame.
+    void UseHints(const std::vector<t_hint>& hints) { shownHints = &hints; }
     void DrawBorder();
     void ShowTitle();
     void ShowHintLabel();
@@ -112,6 +115,7 @@ private:
     int width;
     int height;
     int labelAt;          // window column where the status label starts
+    const std::vector<t_hint>* shownHints; // the style's, unless a dialog chose others
     owned::Window scrn;
     owned::Window sub;    // inside scrn, so declared after it: it goes first
 };

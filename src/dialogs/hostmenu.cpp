@@ -1,6 +1,7 @@
 #include "hostmenu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -14,14 +15,30 @@ namespace {
 constexpr std::chrono::milliseconds kGoToPause(1000);
 // No host has a longer number.
 constexpr std::size_t kGoToDigits = 5;
+// T opens up to this many panes at once; more only when asked.
+constexpr std::size_t kPanesWithoutAsking = 8;
 
 const t_frame_style kHostMenuFrame = {
     15, 2, 4, {{"q", "Exit"}, {"r", "Refresh"}, {"Return", "Select"}, {"h", "Help"}},
 };
 
+// While the find line is open, letters are typed: its own keys show.
+const std::vector<t_hint> kFindHints = {{"Esc", "Close"}, {"Return", "Select"}};
+
 const char kMark[] = " * ";
 const char kReady[] = "Ready";
 const char kRecentFirst[] = "Recent first";
+
+// Text cut to columns, ending in a sign that there is more: an ellipsis,
+// or where the locale has no such character, ">".
+std::string CutTo(std::string_view text, int columns)
+{
+    if (columns < 1 || text::FitColumns(text, columns) >= text.size())
+        return std::string(text);
+    std::string cut(text.substr(0, text::FitColumns(text, columns - 1)));
+    cut += MB_CUR_MAX > 1 ? "\u2026" : ">";
+    return cut;
+}
 
 // The find line on the row under the top border, or that row blank while
 // it is closed; the window's cursor is left where the next character goes.
@@ -42,8 +59,8 @@ void DrawFindLine(WINDOW* win, int width, const FindLine& find)
 
 HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions, const t_groups& groups)
     : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)), groups(groups),
-      find(items, size, &groups), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileOrder),
-      first(0), formatted(false), movedInFind(false),
+      find(items, size, &groups), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileRows),
+      first(0), formatted(false), movedInFind(false), currentGone(false),
       // The menu aligns the lines after the widest name it holds; it holds a
       // stretch of the list, so every name is as wide as the widest of all.
       nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
@@ -53,9 +70,9 @@ HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions 
         groupSizes.assign(groups.names.size(), 0);
         for (const std::uint16_t group : groups.of)
             ++groupSizes[group];
-        // A group folded once that is gone stays folded should it come back.
-        MakeRows(fileOrder, true, fileRows);
     }
+    // A group folded once that is gone stays folded should it come back.
+    MakeFileRows();
     Initialize();
 }
 
@@ -68,6 +85,7 @@ int HostMenu::ShowDialog()
 {
     ShowTitle();
     int result = Loop();
+    KeepPlace();
     CloseDialog();
     return result;
 }
@@ -97,7 +115,13 @@ int HostMenu::Loop()
             OpenFind(state.findText);
         else
             Show(Rows(), -1);
+        Restore();
     }
+    // A question cut short is asked again only about the host it was about.
+    const t_menu_state::Question asking = state.asking;
+    const int askedAbout = state.current;
+    state.asking = t_menu_state::Question::NONE;
+    bool asked = !menu || asking == t_menu_state::Question::NONE;
 
     if (!state.status.empty())
         status = state.status;
@@ -126,6 +150,13 @@ int HostMenu::Loop()
             }
             return RESULT_RESIZE;
         }
+        if (!asked) {
+            asked = true;
+            if (const t_outcome result = AskAgain(asking, askedAbout))
+                return Finish(*result);
+            draw = true;
+            continue;
+        }
         const keys::t_key key = frame.ReadKey();
         if (frame.SizeChanged())
             continue;
@@ -139,13 +170,36 @@ int HostMenu::Loop()
             }
             continue;
         }
-        const int result = find.IsOpen() ? FindKey(key) : MenuKey(key);
-        if (result != KEEP_GOING) {
-            state.finding = false;
-            state.findText.clear();
-            return result;
-        }
+        const t_outcome result = find.IsOpen() ? FindKey(key) : MenuKey(key);
+        if (result)
+            return Finish(*result);
     }
+}
+
+// The find line closes with the menu, except under the details of a host
+// found, which close back into it.
+int HostMenu::Finish(int result)
+{
+    state.finding = find.IsOpen() && result == RESULT_DETAILS;
+    state.findText = state.finding ? find.Text() : std::string();
+    return result;
+}
+
+HostMenu::t_outcome HostMenu::AskAgain(t_menu_state::Question question, int host)
+{
+    switch (question) {
+    case t_menu_state::Question::DELETE:
+        if (host >= 0 && GetItem() == host)
+            return DeleteHost(host);
+        break;
+    case t_menu_state::Question::WINDOWS:
+        if (!state.marks.empty())
+            OpenMarked(GetItem());
+        break;
+    case t_menu_state::Question::NONE:
+        break;
+    }
+    return std::nullopt;
 }
 
 // The keys that move in the list, in both modes.
@@ -157,34 +211,36 @@ bool HostMenu::MoveKey(keys::Action action)
     return request != 0;
 }
 
-int HostMenu::MenuKey(keys::t_key key)
+HostMenu::t_outcome HostMenu::MenuKey(keys::t_key key)
 {
     const keys::Action action = keys::Lookup(keys::Dialog::HOST_MENU, key);
     // Any key but a digit ends a number being typed, and then acts as ever.
     if (action == keys::Action::GO_TO) {
         GoTo(key.value - '0');
-        return KEEP_GOING;
+        return std::nullopt;
     }
     goTo.clear();
     if (MoveKey(action))
-        return KEEP_GOING;
+        return std::nullopt;
+    if (IsGroupKey(action, CurrentRow())) {
+        GroupKey(action);
+        return std::nullopt;
+    }
+    return HostKey(action);
+}
+
+// The keys that end the menu, or act on the current host or the marks.
+HostMenu::t_outcome HostMenu::HostKey(keys::Action action)
+{
     // Keys that act on a host need a menu on screen to choose it from.
-    const int row = menu ? GetItem() : -1;
-    const int host = IsHeading(row) ? -1 : row;
-    const int grouped = GroupKey(action, row);
-    if (grouped != KEEP_GOING + 1)
-        return grouped;
+    const int host = menu ? GetItem() : -1;
     switch (action) {
     case keys::Action::CONNECT:
         if (menu)
             return Leave("Connecting...", host);
         break;
     case keys::Action::ADD_HOST:
-        if (!actions.noAdd.empty()) {
-            status = actions.noAdd;
-            break;
-        }
-        return Leave("Add host...", RESULT_ADD_HOST);
+        return AddHost();
     case keys::Action::HELP:
         return Leave("Help...", RESULT_HELP);
     case keys::Action::QUIT:
@@ -196,68 +252,149 @@ int HostMenu::MenuKey(keys::t_key key)
             OpenFind(std::string());
         break;
     case keys::Action::SORT:
-        if (!actions.recent) {
-            status = "No history (--no-history)";
-        } else if (menu) {
-            state.recentFirst = !state.recentFirst;
-            Show(Rows(), -1);
-            status = state.recentFirst ? kRecentFirst : "File order";
-        }
+        Sort();
         break;
     case keys::Action::REDRAW:
         frame.Redraw();
         break;
     case keys::Action::EDIT_HOST:
-        if (!Editable(host))
-            break;
-        state.chosen = host;
-        return Leave("Edit host...", RESULT_EDIT_HOST);
+        return EditHost(host);
     case keys::Action::DELETE_HOST:
-        if (!Editable(host))
-            break;
-        if (Confirm("Delete host " + std::to_string(host) + "? y/n")) {
-            const std::string why = actions.deleteHost ? actions.deleteHost(host) : "Not deleted";
-            if (why.empty()) {
-                state.status = "Deleted";
-                return RESULT_REFRESH;
-            }
-            status = why;
-        } else if (!frame.Leaving()) {
-            status = "Not deleted";
-        }
-        break;
+        return DeleteHost(host);
     case keys::Action::DETAILS:
-        if (host < 0)
+        if (host < 0 && !actions.skipped)
             break;
         state.chosen = host;
         return Leave("Details...", RESULT_DETAILS);
     case keys::Action::SFTP:
+        return Choose(host, "File transfer...", RESULT_SFTP);
     case keys::Action::COPY_ID:
-        if (host < 0)
-            break;
-        state.chosen = host;
-        return action == keys::Action::SFTP ? Leave("File transfer...", RESULT_SFTP)
-                                            : Leave("Key install...", RESULT_COPY_ID);
+        return Choose(host, "Key install...", RESULT_COPY_ID);
     case keys::Action::MARK:
         if (host >= 0)
             Mark(host);
         break;
     case keys::Action::WINDOW:
-        if (host >= 0)
-            OpenWindows({host}, false);
+        OpenWindow(host);
         break;
     case keys::Action::WINDOWS:
-        if (host >= 0 || !state.marks.empty())
-            OpenWindows(state.marks.empty() ? std::vector<int>{host} : state.marks, true);
+        OpenMarked(host);
+        break;
+    case keys::Action::CLEAR_MARKS:
+        if (menu)
+            ClearMarks();
         break;
     default:
         refresh();
         break;
     }
-    return KEEP_GOING;
+    return std::nullopt;
 }
 
-int HostMenu::FindKey(keys::t_key key)
+HostMenu::t_outcome HostMenu::Choose(int host, const char* status, int result)
+{
+    if (host < 0)
+        return std::nullopt;
+    state.chosen = host;
+    return Leave(status, result);
+}
+
+HostMenu::t_outcome HostMenu::AddHost()
+{
+    if (actions.noAdd.empty())
+        return Leave("Add host...", RESULT_ADD_HOST);
+    status = actions.noAdd;
+    return std::nullopt;
+}
+
+HostMenu::t_outcome HostMenu::EditHost(int host)
+{
+    if (!Editable(host))
+        return std::nullopt;
+    state.chosen = host;
+    return Leave("Edit host...", RESULT_EDIT_HOST);
+}
+
+HostMenu::t_outcome HostMenu::DeleteHost(int host)
+{
+    if (!Editable(host))
+        return std::nullopt;
+    switch (Confirm("Delete host " + std::to_string(host) + "? y/n")) {
+    case Answer::YES: {
+        const std::string why = actions.deleteHost ? actions.deleteHost(host) : "Not deleted";
+        if (why.empty()) {
+            state.status = "Deleted";
+            currentGone = true;
+            return RESULT_REFRESH;
+        }
+        status = why;
+        break;
+    }
+    case Answer::NO:
+        status = "Not deleted";
+        break;
+    case Answer::LATER:
+        if (!frame.Leaving())
+            state.asking = t_menu_state::Question::DELETE;
+        break;
+    }
+    return std::nullopt;
+}
+
+void HostMenu::Sort()
+{
+    if (!actions.recent) {
+        status = "No history (--no-history)";
+    } else if (menu) {
+        // The host current stays current in the other order.
+        const t_spot spot = CurrentSpot();
+        state.recentFirst = !state.recentFirst;
+        ShowSpot(Rows(), spot);
+        status = state.recentFirst ? kRecentFirst : "File order";
+    }
+}
+
+void HostMenu::OpenWindow(int host)
+{
+    if (host >= 0)
+        OpenWindows({host}, false);
+}
+
+void HostMenu::OpenMarked(int host)
+{
+    if (host < 0 && state.marks.empty())
+        return;
+    const std::vector<int> hosts = state.marks.empty() ? std::vector<int>{host} : state.marks;
+    // So many panes are hard to read and all take what is typed: ask first.
+    if (hosts.size() > kPanesWithoutAsking) {
+        switch (Confirm("Open " + std::to_string(hosts.size()) + " panes? y/n")) {
+        case Answer::YES:
+            break;
+        case Answer::NO:
+            status = "Not opened";
+            return;
+        case Answer::LATER:
+            if (!frame.Leaving())
+                state.asking = t_menu_state::Question::WINDOWS;
+            return;
+        }
+    }
+    OpenWindows(hosts, true);
+}
+
+void HostMenu::ClearMarks()
+{
+    if (state.marks.empty()) {
+        status = "No marks";
+        return;
+    }
+    const std::size_t count = state.marks.size();
+    state.marks.clear();
+    Place(Top(), Current(), false, Names::CHANGED);
+    status = "Unmarked " + std::to_string(count) + (count == 1 ? " host" : " hosts");
+}
+
+HostMenu::t_outcome HostMenu::FindKey(keys::t_key key)
 {
     const keys::Action action = keys::Lookup(keys::Dialog::FIND_LINE, key);
     // Right after a move among the hosts found, i shows the current one's
@@ -266,16 +403,14 @@ int HostMenu::FindKey(keys::t_key key)
     movedInFind = false;
     if (MoveKey(action)) {
         movedInFind = true;
-        return KEEP_GOING;
+        return std::nullopt;
     }
     // A heading is never current here: nothing is folded while finding.
-    if (moved && keys::IsText(key) && key.value == 'i' && current_item(menu.get()) && !IsHeading(GetItem())) {
-        state.chosen = GetItem();
-        return Leave("Details...", RESULT_DETAILS);
-    }
+    if (moved && keys::IsText(key) && key.value == 'i' && GetItem() >= 0)
+        return Choose(GetItem(), "Details...", RESULT_DETAILS);
     switch (action) {
     case keys::Action::CONNECT:
-        if (current_item(menu.get()) && !IsHeading(GetItem()))
+        if (GetItem() >= 0)
             return Leave("Connecting...", GetItem());
         break;
     case keys::Action::ERASE:
@@ -295,10 +430,10 @@ int HostMenu::FindKey(keys::t_key key)
         }
         break;
     }
-    return KEEP_GOING;
+    return std::nullopt;
 }
 
-int HostMenu::Leave(const char* status, int result)
+HostMenu::t_outcome HostMenu::Leave(const char* status, int result)
 {
     frame.ShowLastStatus(status);
     return result;
@@ -310,6 +445,7 @@ const std::vector<int>& HostMenu::Order()
         return fileOrder;
     if (!recentMade) {
         recentOrder = actions.recent ? actions.recent() : fileOrder;
+        menurows::Flat(recentOrder, recentRows);
         recentMade = true;
     }
     return recentOrder;
@@ -317,36 +453,37 @@ const std::vector<int>& HostMenu::Order()
 
 // What is listed when nothing is being found: the files' order with the
 // groups' headings, or the most recent first, flat.
-const std::vector<int>& HostMenu::Rows()
+const std::vector<t_row>& HostMenu::Rows()
 {
-    if (state.recentFirst || !groups.Any())
-        return Order();
-    return fileRows;
+    if (!state.recentFirst)
+        return fileRows;
+    Order();
+    return recentRows;
 }
 
-void HostMenu::MakeRows(const std::vector<int>& hosts, bool folding, std::vector<int>& rows) const
+void HostMenu::MakeFileRows()
 {
-    rows.clear();
-    rows.reserve(hosts.size() + groups.names.size());
-    // Whether a group is folded is looked up once, at its heading.
-    std::vector<bool> headed(groups.names.size(), false), hidden(groups.names.size(), false);
-    for (const int host : hosts) {
-        const std::uint16_t group = groups.of[static_cast<std::size_t>(host)];
-        if (group != 0 && !headed[group]) {
-            headed[group] = true;
-            hidden[group] = folding && Folded(group);
-            rows.push_back(HeadingOf(group));
-        }
-        if (!hidden[group])
-            rows.push_back(host);
-    }
+    if (groups.Any())
+        menurows::Grouped(fileOrder, groups, [this](std::uint16_t group) { return Folded(group); }, fileRows);
+    else
+        menurows::Flat(fileOrder, fileRows);
 }
 
-std::uint16_t HostMenu::GroupOf(int row) const
+const t_row* HostMenu::CurrentRow() const
 {
-    if (IsHeading(row))
-        return GroupOfRow(row);
-    return row >= 0 && groups.Any() ? groups.of[static_cast<std::size_t>(row)] : 0;
+    if (!menu || list->empty())
+        return nullptr;
+    ITEM* current = current_item(menu.get());
+    if (!current)
+        return nullptr;
+    return &(*list)[first + static_cast<std::size_t>(item_index(current))];
+}
+
+std::uint16_t HostMenu::GroupOf(const t_row& row) const
+{
+    if (row.IsHeading())
+        return row.Group();
+    return row.index >= 0 && groups.Any() ? groups.of[static_cast<std::size_t>(row.index)] : 0;
 }
 
 bool HostMenu::Folded(std::uint16_t group) const
@@ -356,9 +493,9 @@ bool HostMenu::Folded(std::uint16_t group) const
 
 // Hosts can be current, and so can a folded group's heading, which stands
 // for its hosts; the heading of an open group is passed over.
-bool HostMenu::Selectable(int row) const
+bool HostMenu::Selectable(const t_row& row) const
 {
-    return !IsHeading(row) || (!find.IsOpen() && Folded(GroupOfRow(row)));
+    return !row.IsHeading() || (!find.IsOpen() && Folded(row.Group()));
 }
 
 // After a move onto a heading that cannot be current, on to the next row
@@ -385,34 +522,123 @@ void HostMenu::Land(int direction)
 }
 
 // The files' order made again after a fold, with the row current that now
-// stands where current stood: a host, or its group's heading.
-void HostMenu::Refold(int current)
+// stands where current stood: a host, or the heading of its run; an open
+// group's heading gives way to its first host.
+void HostMenu::Refold(const t_spot& current)
 {
-    MakeRows(fileOrder, true, fileRows);
-    int row = current;
-    if (!IsHeading(row) && row >= 0 && Folded(GroupOf(row)))
-        row = HeadingOf(GroupOf(row));
-    if (IsHeading(row) && !Folded(GroupOfRow(row))) {
-        // An open group: its first host.
-        const std::uint16_t group = GroupOfRow(row);
-        const auto it = std::find_if(fileOrder.begin(), fileOrder.end(), [&](int host) {
-            return groups.of[static_cast<std::size_t>(host)] == group;
-        });
-        row = it == fileOrder.end() ? -1 : *it;
-    }
-    const auto it = std::find(fileRows.begin(), fileRows.end(), row);
-    const std::size_t at = it == fileRows.end() ? 0 : static_cast<std::size_t>(it - fileRows.begin());
+    MakeFileRows();
     list = &fileRows;
+    std::size_t at = Locate(current);
+    if (at < list->size() && (*list)[at].IsHeading() && !Folded((*list)[at].Group()) && at + 1 < list->size())
+        ++at;
+    if (at >= list->size())
+        at = 0;
     const std::size_t top = Top();
     Place(at >= top && at < top + Page() ? top : (at >= Page() ? at - Page() + 1 : 0), at, false, Names::CHANGED);
     Land(1);
 }
 
-// The keys of groups, and Enter on a folded heading. Returns KEEP_GOING + 1
-// for a key that is none of these.
-int HostMenu::GroupKey(keys::Action action, int row)
+HostMenu::t_spot HostMenu::CurrentSpot() const
 {
-    const bool headingKey = IsHeading(row) && action == keys::Action::CONNECT;
+    const t_row* row = CurrentRow();
+    if (!row)
+        return t_spot{t_row::Host(-1), 0};
+    return t_spot{*row, row->IsHeading() ? menurows::RunAt(*list, Current()) : 0};
+}
+
+std::size_t HostMenu::Locate(const t_spot& spot) const
+{
+    if (spot.row.IsHeading())
+        return menurows::HeadingAt(*list, spot.row.Group(), spot.run);
+    const auto it = std::find(list->begin(), list->end(), spot.row);
+    if (it != list->end())
+        return static_cast<std::size_t>(it - list->begin());
+    const int host = spot.row.index;
+    if (list == &fileRows && host >= 0 && host < size && Folded(GroupOf(spot.row))) {
+        const std::uint16_t group = GroupOf(spot.row);
+        return menurows::HeadingAt(fileRows, group, menurows::RunOf(fileOrder, groups, host));
+    }
+    return list->size();
+}
+
+void HostMenu::Stand(std::size_t at, std::size_t pageRow)
+{
+    const std::size_t page = Page();
+    const std::size_t total = list->size();
+    std::size_t top = at - std::min({pageRow, at, page - 1});
+    // No blank rows below the list's end while it could fill the page.
+    const std::size_t most = total > page ? total - page : 0;
+    if (top > most)
+        top = most;
+    Place(top, at);
+}
+
+// Lists rows with spot current where it is listed, on the same row of the
+// page; else as Show does.
+void HostMenu::ShowSpot(const std::vector<t_row>& rows, const t_spot& spot)
+{
+    const std::size_t pageRow = CurrentRow() ? Current() - Top() : 0;
+    list = &rows;
+    const std::size_t at = Locate(spot);
+    if (at >= list->size()) {
+        Show(rows, -1);
+        return;
+    }
+    Stand(at, pageRow);
+    Land(1);
+}
+
+// The place the last menu left: its host where it is listed now, else the
+// row nearest to where it stood.
+void HostMenu::Restore()
+{
+    if (!menu || list->empty())
+        return;
+    std::size_t at = list->size();
+    if (state.current >= 0 && state.current < size) {
+        at = Locate(t_spot{t_row::Host(state.current), 0});
+    } else if (!state.currentGroup.empty()) {
+        const auto it = std::find(groups.names.begin() + (groups.names.empty() ? 0 : 1), groups.names.end(),
+                                  state.currentGroup);
+        if (it != groups.names.end())
+            at = Locate(t_spot{t_row::Heading(static_cast<std::uint16_t>(it - groups.names.begin())),
+                               state.currentRun});
+    }
+    if (at >= list->size()) {
+        if (state.position == t_menu_state::NOWHERE)
+            return;
+        at = std::min(state.position, list->size() - 1);
+    }
+    Stand(at, state.pageRow);
+    Land(1);
+}
+
+// What Restore takes up in the next menu. A terminal too small for a menu
+// has none to keep: the place stays what it was.
+void HostMenu::KeepPlace()
+{
+    if (!menu)
+        return;
+    state.current = -1;
+    state.currentGroup.clear();
+    state.currentRun = 0;
+    state.position = t_menu_state::NOWHERE;
+    state.pageRow = 0;
+    const t_row* row = CurrentRow();
+    if (!row)
+        return;
+    if (row->IsHeading()) {
+        state.currentGroup = groups.names[row->Group()];
+        state.currentRun = menurows::RunAt(*list, Current());
+    } else if (!currentGone) {
+        state.current = row->index;
+    }
+    state.position = Current();
+    state.pageRow = Current() - Top();
+}
+
+bool HostMenu::IsGroupKey(keys::Action action, const t_row* row)
+{
     switch (action) {
     case keys::Action::FOLD:
     case keys::Action::UNFOLD:
@@ -421,92 +647,139 @@ int HostMenu::GroupKey(keys::Action action, int row)
     case keys::Action::PREVIOUS_GROUP:
     case keys::Action::NEXT_GROUP:
     case keys::Action::MARK_GROUP:
-        break;
+        return true;
+    case keys::Action::CONNECT:
+        // Enter on a folded heading opens it.
+        return row && row->IsHeading();
     default:
-        if (!headingKey)
-            return KEEP_GOING + 1;
+        return false;
     }
-    if (!menu || !groups.Any())
-        return KEEP_GOING;
+}
+
+void HostMenu::GroupKey(keys::Action action)
+{
+    const t_row* row = CurrentRow();
+    if (!row || !groups.Any())
+        return;
     if (state.recentFirst) {
         status = "Groups show in the files' order";
-        return KEEP_GOING;
+        return;
     }
-    const std::uint16_t group = GroupOf(row);
     switch (action) {
     case keys::Action::FOLD:
-        if (group != 0 && !Folded(group)) {
-            state.folded.insert(groups.names[group]);
-            Refold(row);
-        }
+        Fold(GroupOf(*row));
         break;
     case keys::Action::CONNECT:
     case keys::Action::UNFOLD:
-        if (IsHeading(row) && Folded(group)) {
-            state.folded.erase(groups.names[group]);
-            Refold(row);
-        }
+        Unfold(*row);
         break;
     case keys::Action::FOLD_ALL:
-        for (std::size_t g = 1; g < groups.names.size(); ++g)
-            state.folded.insert(groups.names[g]);
-        Refold(row);
-        break;
     case keys::Action::UNFOLD_ALL:
-        for (std::size_t g = 1; g < groups.names.size(); ++g)
-            state.folded.erase(groups.names[g]);
-        Refold(row);
+        FoldAll(action == keys::Action::FOLD_ALL);
         break;
     case keys::Action::PREVIOUS_GROUP:
-    case keys::Action::NEXT_GROUP: {
-        // The heading of the group before or after the current one, then
-        // its first host, or the heading itself when it is folded.
-        const std::size_t at = Current();
-        std::size_t heading = at;
-        bool found = false;
-        if (action == keys::Action::NEXT_GROUP) {
-            for (std::size_t k = at + 1; k < list->size() && !found; ++k)
-                if (IsHeading((*list)[k]))
-                    heading = k, found = true;
-        } else {
-            std::size_t own = at;
-            bool inGroup = false;
-            for (std::size_t k = at + 1; k-- > 0;)
-                if (IsHeading((*list)[k])) {
-                    own = k, inGroup = true;
-                    break;
-                }
-            for (std::size_t k = inGroup ? own : 0; inGroup && k-- > 0;)
-                if (IsHeading((*list)[k])) {
-                    heading = k, found = true;
-                    break;
-                }
-        }
-        if (!found)
-            break;
-        const std::size_t target = Folded(GroupOfRow((*list)[heading])) ? heading : heading + 1;
-        const std::size_t top = Top();
-        Place(target >= top && target < top + Page() ? top : heading, target);
+    case keys::Action::NEXT_GROUP:
+        ToGroup(action == keys::Action::NEXT_GROUP);
         break;
-    }
-    case keys::Action::MARK_GROUP: {
-        if (group == 0)
-            break;
-        for (int host = 0; host < size; ++host) {
-            if (groups.of[static_cast<std::size_t>(host)] == group &&
-                std::find(state.marks.begin(), state.marks.end(), host) == state.marks.end())
-                state.marks.push_back(host);
-        }
-        const std::size_t count = groupSizes[group];
-        Place(Top(), Current(), false, Names::CHANGED);
-        status = "Marked " + std::to_string(count) + (count == 1 ? " host of " : " hosts of ") +
-                 text::Visible(groups.names[group]);
+    case keys::Action::MARK_GROUP:
+        MarkGroup(GroupOf(*row));
         break;
-    }
     default:
         break;
     }
-    return KEEP_GOING;
+}
+
+void HostMenu::Fold(std::uint16_t group)
+{
+    if (group == 0 || Folded(group))
+        return;
+    const t_spot current = CurrentSpot();
+    state.folded.insert(groups.names[group]);
+    Refold(current);
+}
+
+void HostMenu::Unfold(const t_row& row)
+{
+    if (!row.IsHeading() || !Folded(row.Group()))
+        return;
+    const t_spot current = CurrentSpot();
+    state.folded.erase(groups.names[row.Group()]);
+    Refold(current);
+}
+
+void HostMenu::FoldAll(bool fold)
+{
+    const t_spot current = CurrentSpot();
+    for (std::size_t g = 1; g < groups.names.size(); ++g) {
+        if (fold)
+            state.folded.insert(groups.names[g]);
+        else
+            state.folded.erase(groups.names[g]);
+    }
+    Refold(current);
+}
+
+// The heading of the group before or after the current one, then its
+// first host, or the heading itself when it is folded.
+void HostMenu::ToGroup(bool next)
+{
+    const std::size_t at = Current();
+    std::size_t heading = at;
+    bool found = false;
+    if (next) {
+        for (std::size_t k = at + 1; k < list->size() && !found; ++k)
+            if ((*list)[k].IsHeading())
+                heading = k, found = true;
+    } else {
+        std::size_t own = at;
+        bool inGroup = false;
+        for (std::size_t k = at + 1; k-- > 0;)
+            if ((*list)[k].IsHeading()) {
+                own = k, inGroup = true;
+                break;
+            }
+        for (std::size_t k = inGroup ? own : 0; inGroup && k-- > 0;)
+            if ((*list)[k].IsHeading()) {
+                heading = k, found = true;
+                break;
+            }
+    }
+    if (!found)
+        return;
+    const std::size_t target = Folded((*list)[heading].Group()) ? heading : heading + 1;
+    const std::size_t top = Top();
+    Place(target >= top && target < top + Page() ? top : heading, target);
+}
+
+// Marks every host of the group, wherever it stands in the files; on a
+// group marked in full, unmarks them all.
+void HostMenu::MarkGroup(std::uint16_t group)
+{
+    if (group == 0)
+        return;
+    std::vector<int> members;
+    for (int host = 0; host < size; ++host) {
+        if (groups.of[static_cast<std::size_t>(host)] == group)
+            members.push_back(host);
+    }
+    const auto marked = [this](int host) {
+        return std::find(state.marks.begin(), state.marks.end(), host) != state.marks.end();
+    };
+    const bool all = std::all_of(members.begin(), members.end(), marked);
+    if (all) {
+        state.marks.erase(std::remove_if(state.marks.begin(), state.marks.end(),
+                                         [&](int host) { return groups.of[static_cast<std::size_t>(host)] == group; }),
+                          state.marks.end());
+    } else {
+        for (const int host : members) {
+            if (!marked(host))
+                state.marks.push_back(host);
+        }
+    }
+    const std::size_t count = members.size();
+    Place(Top(), Current(), false, Names::CHANGED);
+    status = (all ? "Unmarked " : "Marked ") + std::to_string(count) + (count == 1 ? " host of " : " hosts of ") +
+             text::Visible(groups.names[group]);
 }
 
 std::string HostMenu::HeadingText(std::uint16_t group) const
@@ -531,10 +804,9 @@ void HostMenu::DrawHeadings()
     const std::size_t current = Current();
     for (int r = 0; r < page && top + static_cast<std::size_t>(r) < first + menu_items.size() - 1; ++r) {
         const std::size_t at = top + static_cast<std::size_t>(r);
-        if (!IsHeading((*list)[at]) || columns < 1)
+        if (!(*list)[at].IsHeading() || columns < 1)
             continue;
-        std::string heading = HeadingText(GroupOfRow((*list)[at]));
-        heading.resize(text::FitColumns(heading, columns));
+        const std::string heading = CutTo(HeadingText((*list)[at].Group()), columns);
         const attr_t attrs = A_BOLD | (at == current ? A_REVERSE : A_NORMAL);
         wattron(sub, attrs);
         mvwaddstr(sub, r, static_cast<int>(sizeof kMark - 1), heading.c_str());
@@ -559,9 +831,9 @@ void HostMenu::CloseFind()
     // The host found stays current among all hosts, its group unfolded.
     const int current = GetItem();
     find.Close();
-    if (current >= 0 && !state.recentFirst && Folded(GroupOf(current))) {
-        state.folded.erase(groups.names[GroupOf(current)]);
-        MakeRows(fileOrder, true, fileRows);
+    if (current >= 0 && !state.recentFirst && Folded(GroupOf(t_row::Host(current)))) {
+        state.folded.erase(groups.names[GroupOf(t_row::Host(current))]);
+        MakeFileRows();
     }
     Show(Rows(), current);
     curs_set(0);
@@ -571,27 +843,27 @@ void HostMenu::Narrow()
 {
     const bool changed = find.Narrow(Order());
     // A host found shows under its heading; nothing is folded then.
-    if (groups.Any() && !state.recentFirst) {
-        if (changed || list != &foundRows)
-            MakeRows(find.Found(), false, foundRows);
-        Show(foundRows, -1, changed);
-    } else {
-        Show(find.Found(), -1, changed);
+    if (changed || list != &foundRows) {
+        if (groups.Any() && !state.recentFirst)
+            menurows::Grouped(find.Found(), groups, nullptr, foundRows);
+        else
+            menurows::Flat(find.Found(), foundRows);
     }
+    Show(foundRows, -1, changed);
 }
 
 // Lists hosts, the first current, or host when it is listed: then on the
 // last row of the page if it is not on the first page.
-void HostMenu::Show(const std::vector<int>& hosts, int host, bool changed)
+void HostMenu::Show(const std::vector<t_row>& rows, int host, bool changed)
 {
     // A key that leaves the same hosts leaves the menu as it is.
-    if (&hosts == list && !changed && host < 0)
+    if (&rows == list && !changed && host < 0)
         return;
-    list = &hosts;
+    list = &rows;
     std::size_t at = 0;
     if (host >= 0) {
-        const auto it = std::find(hosts.begin(), hosts.end(), host);
-        at = it == hosts.end() ? 0 : static_cast<std::size_t>(it - hosts.begin());
+        const auto it = std::find(rows.begin(), rows.end(), t_row::Host(host));
+        at = it == rows.end() ? 0 : static_cast<std::size_t>(it - rows.begin());
     }
     const std::size_t page = Page();
     // Lists that change with every key get the least stretch that shows them.
@@ -621,11 +893,11 @@ void HostMenu::GoTo(int digit)
         goTo += static_cast<char>('0' + digit);
     const int host = std::stoi(goTo);
     // A host of a folded group is there all the same: its group opens.
-    if (menu && !find.IsOpen() && host < size && list == &fileRows && Folded(GroupOf(host))) {
-        state.folded.erase(groups.names[GroupOf(host)]);
-        Refold(host);
+    if (menu && !find.IsOpen() && host < size && list == &fileRows && Folded(GroupOf(t_row::Host(host)))) {
+        state.folded.erase(groups.names[GroupOf(t_row::Host(host))]);
+        Refold(t_spot{t_row::Host(host), 0});
     }
-    const bool listed = menu && std::find(list->begin(), list->end(), host) != list->end();
+    const bool listed = menu && std::find(list->begin(), list->end(), t_row::Host(host)) != list->end();
     if (listed)
         Reveal(host);
     status = "Go to " + goTo + (listed ? "" : ": no such host");
@@ -640,7 +912,8 @@ bool HostMenu::GoToEnded() const
 // that shows it.
 void HostMenu::Reveal(int host)
 {
-    const std::size_t at = static_cast<std::size_t>(std::find(list->begin(), list->end(), host) - list->begin());
+    const std::size_t at =
+        static_cast<std::size_t>(std::find(list->begin(), list->end(), t_row::Host(host)) - list->begin());
     const std::size_t top = Top();
     if (at >= top && at < top + Page())
         Place(top, at);
@@ -659,18 +932,20 @@ bool HostMenu::Editable(int host)
     return false;
 }
 
-bool HostMenu::Confirm(const std::string& question)
+// A question in the status label, answered by the next key. A resize
+// leaves it unanswered: the menu at the new size asks it again.
+HostMenu::Answer HostMenu::Confirm(const std::string& question)
 {
     frame.ShowLastStatus(question.c_str());
     for (;;) {
         if (frame.Leaving() || frame.SizeChanged())
-            return false;
+            return Answer::LATER;
         const keys::t_key key = frame.ReadKey();
         if (key.kind == keys::t_key::NONE || frame.SizeChanged())
             continue;
         const keys::Action action = keys::Lookup(keys::Dialog::CONFIRM, key);
         if (action != keys::Action::REDRAW)
-            return action == keys::Action::YES;
+            return action == keys::Action::YES ? Answer::YES : Answer::NO;
         // A repaint is no answer: the question stays.
         frame.Redraw();
         frame.ShowLastStatus(question.c_str());
@@ -739,20 +1014,20 @@ void HostMenu::Place(std::size_t top, std::size_t current, bool tight, Names nam
     menu_items.reserve(span.count + 1);
     std::size_t seen = 0; // where the last host taken over stood in before
     for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-        const int host = (*list)[i];
-        // The stretches are in list order, so a host is looked for from
+        const t_row& row = (*list)[i];
+        // The stretches are in list order, so a row is looked for from
         // where the one before it was.
         std::size_t k = 0;
         for (; k < before.size(); ++k) {
             const std::size_t at = (seen + k) % before.size();
-            if (before[at].item && before[at].host == host) {
+            if (before[at].item && before[at].row == row) {
                 stretch.push_back(std::move(before[at]));
                 seen = at + 1;
                 break;
             }
         }
         if (k == before.size())
-            stretch.push_back(Entry(host));
+            stretch.push_back(Entry(row));
         menu_items.push_back(stretch.back().item.get());
     }
     menu_items.push_back(nullptr);
@@ -807,6 +1082,7 @@ void HostMenu::SetStatuslabel(const char* msg)
 
 void HostMenu::ShowMenu(const std::string& label)
 {
+    frame.UseHints(find.IsOpen() ? kFindHints : kHostMenuFrame.hints);
     frame.DrawBorder();
     ShowHintLabel();
     if (find.IsOpen()) {
@@ -828,22 +1104,23 @@ void HostMenu::CloseDialog()
     frame.Close(menu);
 }
 
+// The current host's index, or -1 when no host is current (a heading, or
+// an empty list).
 int HostMenu::GetItem()
 {
-    ITEM* current = current_item(menu.get());
-    if (!current)
-        return -1;
-    return (*list)[first + static_cast<std::size_t>(item_index(current))];
+    const t_row* row = CurrentRow();
+    return row && !row->IsHeading() ? row->index : -1;
 }
 
 // A host's item, named by its number and described by its line. The menu
 // measures and draws the whole of every line it holds, also what lies
 // beyond the subwindow's right edge, so it gets only what can be seen.
-HostMenu::t_entry HostMenu::Entry(int host)
+HostMenu::t_entry HostMenu::Entry(const t_row& row)
 {
     t_entry entry;
-    entry.host = host;
-    if (IsHeading(host)) {
+    entry.row = row;
+    const int host = row.index;
+    if (row.IsHeading()) {
         // Its text is drawn over it: the item only takes its row.
         entry.name.reset(ToCharArray(std::string(nameWidth, ' ')));
         entry.cut.reset(ToCharArray(std::string()));
@@ -856,7 +1133,7 @@ HostMenu::t_entry HostMenu::Entry(int host)
     const std::string_view whole(line);
     // A character takes no more columns than it has bytes.
     if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {
-        entry.cut.reset(ToCharArray(std::string(whole.substr(0, text::FitColumns(whole, room)))));
+        entry.cut.reset(ToCharArray(CutTo(whole, room)));
         line = entry.cut.get();
     }
     entry.item.reset(new_item(entry.name.get(), line));

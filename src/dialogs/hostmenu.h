@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dialogframe.h"
 #include "findline.h"
+#include "menurows.h"
 #include "menustate.h"
 #include "owned.h"
 
@@ -31,14 +33,24 @@ public:
     int ShowDialog();
 
 private:
-    // What a key handler answers when the dialog goes on.
-    static constexpr int KEEP_GOING = -2;
-    // A row of the list at or below this is the heading of a group, less it.
-    static constexpr int kHeading = -1000000;
+    // What a key comes to: the result the menu leaves with, or nothing
+    // when it goes on.
+    using t_outcome = std::optional<int>;
+    // A row, told from its group's other headings by the run it stands over.
+    struct t_spot {
+        t_row row;
+        std::size_t run = 0;
+    };
+    // What a question comes to; LATER when a resize or the program's end cut
+    // it short.
+    enum class Answer { YES, NO, LATER };
 
     int Loop();
-    int MenuKey(keys::t_key key);
-    int FindKey(keys::t_key key);
+    int Finish(int result);
+    t_outcome AskAgain(t_menu_state::Question question, int host);
+    t_outcome MenuKey(keys::t_key key);
+    t_outcome HostKey(keys::Action action);
+    t_outcome FindKey(keys::t_key key);
     bool MoveKey(keys::Action action);
     void Initialize();
     void ShowTitle();
@@ -50,35 +62,59 @@ private:
     int GetItem();
     char* ToCharArray(const std::string& value);
 
-    int Leave(const char* status, int result);
+    // The steps of the keys that end the menu or act on its current host.
+    t_outcome Leave(const char* status, int result);
+    t_outcome Choose(int host, const char* status, int result);
+    t_outcome AddHost();
+    t_outcome EditHost(int host);
+    t_outcome DeleteHost(int host);
+    void Sort();
+    void OpenWindow(int host);
+    void OpenMarked(int host);
+    void ClearMarks();
+
+    // The keys of groups, and Enter on a folded heading, with their steps.
+    static bool IsGroupKey(keys::Action action, const t_row* row);
+    void GroupKey(keys::Action action);
+    void Fold(std::uint16_t group);
+    void Unfold(const t_row& row);
+    void FoldAll(bool fold);
+    void ToGroup(bool next);
+    void MarkGroup(std::uint16_t group);
+
     std::string Label() const;
     const std::vector<int>& Order();
-    const std::vector<int>& Rows();
-    // Rows of hosts: a heading stands before the first host of each group,
-    // and with folding, the hosts of a folded group are left out.
-    void MakeRows(const std::vector<int>& hosts, bool folding, std::vector<int>& rows) const;
-    static bool IsHeading(int row) { return row <= kHeading; }
-    static int HeadingOf(std::uint16_t group) { return kHeading - group; }
-    static std::uint16_t GroupOfRow(int row) { return static_cast<std::uint16_t>(kHeading - row); }
-    std::uint16_t GroupOf(int row) const;
+    const std::vector<t_row>& Rows();
+    void MakeFileRows();
+    // The row current in the menu, or none.
+    const t_row* CurrentRow() const;
+    std::uint16_t GroupOf(const t_row& row) const;
     bool Folded(std::uint16_t group) const;
-    bool Selectable(int row) const;
+    bool Selectable(const t_row& row) const;
     void Land(int direction);
-    void Refold(int current);
-    int GroupKey(keys::Action action, int row);
+    void Refold(const t_spot& current);
+    t_spot CurrentSpot() const;
+    // Where spot stands in the list: a host of a folded group under its
+    // heading; list->size() when it is not there.
+    std::size_t Locate(const t_spot& spot) const;
+    // The row at list position at current, on row pageRow of the page
+    // where the list allows.
+    void Stand(std::size_t at, std::size_t pageRow);
+    void ShowSpot(const std::vector<t_row>& rows, const t_spot& spot);
+    void Restore();
+    void KeepPlace();
     void DrawHeadings();
     std::string HeadingText(std::uint16_t group) const;
     void OpenFind(const std::string& text);
     void CloseFind();
-    void Show(const std::vector<int>& hosts, int current, bool changed = true);
+    void Show(const std::vector<t_row>& rows, int host, bool changed = true);
     void Narrow();
     void Mark(int host);
     void GoTo(int digit);
     bool GoToEnded() const;
     void Reveal(int host);
     bool Editable(int host);
-    bool Confirm(const std::string& question);
-    void Delete(int host);
+    Answer Confirm(const std::string& question);
     void OpenWindows(std::vector<int> hosts, bool clearMarks);
     std::string Name(int host) const;
     std::size_t Page() const;
@@ -86,15 +122,15 @@ private:
     std::size_t Current() const;
     // Whether the names of the hosts listed changed since the last Place.
     enum class Names { KEPT, CHANGED };
-    // One host of the stretch: its item and the texts that the item points at.
+    // One row of the stretch: its item and the texts that the item points at.
     struct t_entry {
-        int host = -1;
+        t_row row;
         std::unique_ptr<char[]> name;
         std::unique_ptr<char[]> cut; // the line cut to the subwindow, where it is wider
         owned::Item item;            // declared last: it goes before its texts
     };
     void Place(std::size_t top, std::size_t current, bool tight = false, Names names = Names::KEPT);
-    t_entry Entry(int host);
+    t_entry Entry(const t_row& row);
     void Move(int request);
 
     DialogFrame frame;
@@ -106,17 +142,19 @@ private:
     std::vector<std::size_t> groupSizes; // hosts of each group
     FindLine find;
     std::vector<int> fileOrder;
-    std::vector<int> fileRows;    // the files' order with the groups' headings
-    std::vector<int> foundRows;   // the hosts found with theirs
-    std::vector<int> recentOrder; // made when first shown
+    std::vector<t_row> fileRows;    // the files' order with the groups' headings
+    std::vector<t_row> foundRows;   // the hosts found with theirs
+    std::vector<int> recentOrder;   // made when first shown
+    std::vector<t_row> recentRows;  // the same, a row each
     bool recentMade;
-    const std::vector<int>* list; // the rows listed: all in the order shown, or those found
+    const std::vector<t_row>* list; // the rows listed: all in the order shown, or those found
     std::string status;           // what the next drawing pass says
     std::string goTo;             // the digits of a host's number typed so far
     std::chrono::steady_clock::time_point goToAt; // when the last of them came
     std::size_t first;            // where the stretch starts in list
     bool formatted;               // the menu's page is set
     bool movedInFind;             // the last key of the find line moved among the hosts found
+    bool currentGone;             // the current host was deleted: the next menu takes its place
     std::size_t nameWidth;        // of the widest number, its colon and a column for the mark
     std::vector<t_entry> stretch;                   // the hosts the menu holds, in list order
     std::vector<ITEM*> menu_items;                  // the stretch for the menu, null-terminated

@@ -27,12 +27,15 @@ using Clock = std::chrono::steady_clock;
 // What ReadSome returns when a stop ended it.
 constexpr ssize_t STOPPED = -2;
 
-bool (*stopAsked)() = nullptr;
+// What StopWhen and NonRegularWait set while what they return lives, or no
+// stop and NON_REGULAR_MS.
+std::atomic<Stop> stopAsked{nullptr};
 std::atomic<int> nonRegularMs{NON_REGULAR_MS};
 
 bool Stopping()
 {
-    return stopAsked && stopAsked();
+    const Stop stop = stopAsked.load();
+    return stop && stop();
 }
 
 // Waits until fd has bytes, the time left is up or a signal comes; false
@@ -151,9 +154,9 @@ t_read ReadOpen(int fd, const struct stat& st, t_pass& pass, std::unique_ptr<cha
 
 } // namespace
 
-void SetNonRegularWait(int ms)
+Scoped<int> NonRegularWait(int ms)
 {
-    nonRegularMs = ms;
+    return Scoped<int>(nonRegularMs, ms);
 }
 
 t_pass Pass(std::size_t maxBytes)
@@ -161,9 +164,9 @@ t_pass Pass(std::size_t maxBytes)
     return t_pass{maxBytes, Clock::now() + std::chrono::milliseconds(nonRegularMs.load())};
 }
 
-void SetStop(bool (*stop)())
+Scoped<Stop> StopWhen(Stop stop)
 {
-    stopAsked = stop;
+    return Scoped<Stop>(stopAsked, stop);
 }
 
 t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,

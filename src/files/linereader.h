@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "scoped.h"
+
 // Reads a file, then walks its lines, for every reader of the launcher's
 // files. It never holds the screen: the file is opened without blocking, a
 // regular file is read in one large read as a rule, and anything else (a
@@ -22,10 +24,11 @@ constexpr std::size_t MAX_LINE = 254;
 constexpr std::size_t MAX_FILE_BYTES = 16u << 20;
 
 // How long a file that is not a regular file may take to give its bytes,
-// unless SetNonRegularWait says otherwise.
+// unless NonRegularWait says otherwise.
 constexpr int NON_REGULAR_MS = 1000;
-// The wait of every pass made from now on, in milliseconds from 1 on.
-void SetNonRegularWait(int ms);
+// While what it returns lives, every pass made waits ms (from 1 on)
+// instead: the program's own wait, from its environment, or a test's.
+[[nodiscard]] Scoped<int> NonRegularWait(int ms);
 
 // What the file was, as its open descriptor saw it.
 struct t_source {
@@ -43,18 +46,20 @@ struct t_pass {
     std::chrono::steady_clock::time_point deadline;
     bool stopped = false;
 };
-// A pass of at most maxBytes that waits as long as SetNonRegularWait says
+// A pass of at most maxBytes that waits as long as NonRegularWait says
 // (NON_REGULAR_MS unless told) from now at most.
 t_pass Pass(std::size_t maxBytes);
 
 // What a file must be to be read.
 enum class Accept { ANY, REGULAR };
 
-// Once, at start: stop says that the program is to end, and then every
-// read ends at once. It is asked before each file of a pass and each wait,
-// and after a wait or a read that a signal cut short; it must be safe to
-// ask then.
-void SetStop(bool (*stop)());
+// While what it returns lives, stop says that the program is to end, and
+// then every read ends at once. The program holds one from its start; tests
+// make their own. It is asked before each file of a pass and each wait, and
+// after a wait or a read that a signal cut short; it must be safe to ask
+// then.
+using Stop = bool (*)();
+[[nodiscard]] Scoped<Stop> StopWhen(Stop stop);
 
 // At most maxBytes of the file at path: data holds size of them. opened is
 // false when it cannot be opened or is a folder, and then errno says why;

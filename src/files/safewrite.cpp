@@ -23,6 +23,7 @@ const char* const CHANGED = "File changed; r reads it again";
 
 namespace {
 
+// LOCK_WAIT_MS, but while what LockWait returns lives.
 std::atomic<int> lockWaitMs{LOCK_WAIT_MS};
 
 // Reasons of their own, beside those of errno.
@@ -417,9 +418,9 @@ bool SameState(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-void SetLockWait(int ms)
+Scoped<int> LockWait(int ms)
 {
-    lockWaitMs = ms;
+    return Scoped<int>(lockWaitMs, ms);
 }
 
 std::string Append(const char* path, const std::string& bytes, bool asLine)

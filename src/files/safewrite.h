@@ -8,6 +8,7 @@
 #include <string>
 
 #include "linereader.h"
+#include "scoped.h"
 
 // Every file the launcher writes goes through here. Both ways hold an
 // exclusive advisory lock (flock) on the file for the whole change, so that
@@ -19,8 +20,10 @@ namespace safewrite {
 constexpr std::size_t MAX_BYTES = linereader::MAX_FILE_BYTES;
 // How long a lock that another program holds is waited for.
 constexpr int LOCK_WAIT_MS = 2000;
-// Sets that wait, for tests that would otherwise sit out the two seconds.
-void SetLockWait(int ms);
+// While what it returns lives, that wait is ms instead: for tests that
+// would otherwise sit out the two seconds, or that need longer on a busy
+// machine. Nothing else changes the wait.
+[[nodiscard]] Scoped<int> LockWait(int ms);
 
 // Appends bytes to the file at path, creating it (mode 0666 less the umask)
 // when it does not exist; a link that leads to no file makes the file it

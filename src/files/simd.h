@@ -82,6 +82,23 @@ inline unsigned Letters(const char* p)
     return static_cast<unsigned>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)))));
 }
+
+// A bit for each of the sixteen places from p that holds A to Z.
+inline unsigned Uppers(const char* p)
+{
+    const __m128i v = detail::Load(p);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)))));
+}
+
+// A bit for each of the sixteen places from p that holds a byte of most
+// host names: an ASCII letter or digit, '-', '.' or '_'.
+inline unsigned NameBytes(const char* p)
+{
+    const __m128i v = detail::Load(p);
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    return Letters(p) | static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, detail::Equal<'-', '.', '_'>(v))));
+}
 #endif
 
 // The sixteen bytes from p with A to Z lowered; true when one of them is

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "copyid.h"
 #include "gatewrangler.h"
 #include "linereader.h"
 #include "text.h"
@@ -45,7 +46,7 @@ void AppendWords(std::vector<std::string>& cmd, std::string_view field)
 
 } // namespace
 
-Config::Config() : filename(nullptr), leftOut(0), groups(1), currentGroup(0) {}
+Config::Config() : filename(nullptr), skippedCount(0), leftOut(0), groups(1), currentGroup(0) {}
 
 Config::~Config()
 {
@@ -120,14 +121,24 @@ void Config::ReadConfig(Source source)
 
 void Config::TakeLine(const char* line, std::size_t kept, std::size_t length, std::uint32_t number)
 {
-    if (length > kept)
+    // A comment may be as long as it likes; any other line too long for a
+    // host is skipped, and said to be.
+    if (length > kept) {
+        if (line[0] != '#')
+            Skip(number, 0, false);
         return;
+    }
     const std::size_t whole = length;
     // A CR before the LF belongs to the line end, so CR LF files read like LF files.
     if (length > 0 && line[length - 1] == '\r')
         --length;
-    if (length == 0 || length > MAX_LINE)
+    if (length == 0)
         return;
+    if (length > MAX_LINE) {
+        if (line[0] != '#')
+            Skip(number, 0, false);
+        return;
+    }
     // A NUL byte ends the line at that point.
     if (const void* nul = std::memchr(line, '\0', length))
         length = static_cast<const char*>(nul) - line;
@@ -139,7 +150,36 @@ void Config::TakeLine(const char* line, std::size_t kept, std::size_t length, st
             currentGroup = GroupId(name);
         return;
     }
-    SplitLine(std::string_view(line, length), whole, number);
+    const std::string_view text(line, length);
+    if (SplitLine(text, whole, number))
+        return;
+    // Blanks alone are an empty line to the eye: nothing was meant there.
+    if (text.find_first_not_of(" \t") == std::string_view::npos)
+        return;
+    Skip(number, static_cast<std::uint8_t>(std::min<std::size_t>(fields.size(), UINT8_MAX)), text.back() == ';');
+}
+
+void Config::Skip(std::uint32_t number, std::uint8_t fieldCount, bool endsWithSeparator)
+{
+    ++skippedCount;
+    if (skipped.size() < MAX_SKIPPED)
+        skipped.push_back({number, static_cast<std::uint8_t>(files.size() - 1), fieldCount, endsWithSeparator});
+}
+
+std::string Config::Skipped(std::size_t i) const
+{
+    const t_skipped& s = skipped.at(i);
+    std::string why;
+    if (s.fields == 0)
+        why = "longer than " + std::to_string(MAX_LINE) + " bytes";
+    else if (s.fields == 1)
+        why = "no \";\" between fields";
+    else
+        why = std::to_string(s.fields) + (s.fields == UINT8_MAX ? " or more" : "") + " fields, not 4";
+    // The mistake most made: an empty user written with one ";".
+    if (s.fields == 3 && s.endsWithSeparator)
+        why += "; an empty last field takes \";;\" at the end";
+    return text::Visible(files.at(s.file).path) + ":" + std::to_string(s.line + 1u) + ": " + why;
 }
 
 bool Config::Heading(std::string_view line, std::string_view& name)
@@ -443,6 +483,14 @@ void Config::GetCommand(Tool tool, std::vector<std::string>& cmd, int index) con
     // A file transfer reads host:path, so an address with colons goes in brackets.
     if (tool == Tool::SFTP && host.size() == 1 && host[0].find(':') != std::string::npos && host[0][0] != '[')
         host[0] = "[" + host[0] + "]";
+    // The key install takes the client's options of the host field in its
+    // own forms, before the one destination (Refusal says when it cannot).
+    std::vector<std::string> options;
+    std::string destination;
+    if (tool == Tool::COPY_ID && copyid::Translate(host, options, destination).empty()) {
+        options.push_back(destination);
+        host.swap(options);
+    }
     cmd.insert(cmd.end(), host.begin(), host.end());
 }
 
@@ -488,7 +536,14 @@ const std::vector<sshconfig::t_file>& Config::SshConfigFilesOf(int index) const
 
 std::string Config::Refusal(int index, Tool tool) const
 {
-    return Refused(index, false, tool);
+    const std::string why = Refused(index, false, tool);
+    if (!why.empty() || tool != Tool::COPY_ID || SourceOf(index) == Source::SSH_CONFIG)
+        return why;
+    // Options of the client that the key install has no form for.
+    std::vector<std::string> words, options;
+    std::string destination;
+    AppendWords(words, FieldOf(Stored(index), HOST));
+    return copyid::Translate(words, options, destination);
 }
 
 std::string Config::BriefRefusal(int index) const

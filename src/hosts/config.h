@@ -65,6 +65,14 @@ public:
     std::size_t LeftOut() const { return leftOut; }
     // Why a file named to be read could not be, in the order read.
     const std::vector<std::string>& Problems() const { return problems; }
+    // Lines of the host files that are neither a host, a comment nor
+    // empty, and so were skipped; and each as "FILE:LINE: why", counted
+    // from 1, in the order read.
+    std::size_t SkippedCount() const { return skippedCount; }
+    // The first of them, at most MAX_SKIPPED: what a reader gets through.
+    static constexpr std::size_t MAX_SKIPPED = 10000;
+    std::size_t SkippedKept() const { return skipped.size(); }
+    std::string Skipped(std::size_t i) const;
 
     // Groups: a line "## NAME" of a file starts one, and the hosts below it
     // belong to it, up to the next such line or the file's end. A group of
@@ -157,8 +165,19 @@ private:
                        std::string_view port, std::string_view user) const;
     const t_stored& Stored(int index) const { return hosts.at(static_cast<std::size_t>(index)); }
 
+    // A line of a host file that makes no host.
+    struct t_skipped {
+        std::uint32_t line; // from 0
+        std::uint8_t file;  // index into files
+        std::uint8_t fields; // how many it has; 0 for a line too long
+        bool endsWithSeparator;
+    };
+    void Skip(std::uint32_t number, std::uint8_t fieldCount, bool endsWithSeparator);
+
     const char* filename;
     std::vector<t_stored> hosts;
+    std::vector<t_skipped> skipped;
+    std::size_t skippedCount;
     std::vector<t_file> files;
     std::vector<std::string_view> fields; // of the line being read, kept for its room
     std::size_t leftOut;

@@ -70,11 +70,27 @@ void AddClientSettings(std::vector<t_line>& lines, const Config& hosts, int inde
     Add(lines, "LocalForward", s.localForwards);
     Add(lines, "RemoteForward", s.remoteForwards);
     Add(lines, "DynamicForward", s.dynamicForwards);
-    if (s.matchLines > 0)
-        lines.push_back({"Match", std::to_string(s.matchLines) +
-                                      (s.matchLines == 1 ? " section not read: what it sets"
-                                                         : " sections not read: what they set") +
-                                      " for this host is not shown"});
+    // Beside each value that a Match block the launcher does not decide
+    // could change, the block; nothing is guessed in silence.
+    for (const auto& u : s.undecided) {
+        for (t_line& line : lines) {
+            if (line.label == u.first) {
+                line.value += "; " + u.second;
+                break;
+            }
+        }
+    }
+    if (!s.refusal.empty())
+        lines.push_back({"Match", "the client stops: " + s.refusal});
+}
+
+void AddSkipped(std::vector<t_line>& lines, const Config& hosts)
+{
+    for (std::size_t i = 0; i < hosts.SkippedKept(); ++i)
+        lines.push_back({"Skipped", hosts.Skipped(i)});
+    const std::size_t more = hosts.SkippedCount() - hosts.SkippedKept();
+    if (more > 0)
+        lines.push_back({"Skipped", std::to_string(more) + " lines more; gatewrangler --check lists them all"});
 }
 
 } // namespace
@@ -118,6 +134,14 @@ std::vector<t_line> Of(const Config& hosts, int index)
     const std::string refusal = hosts.Refusal(index);
     if (!refusal.empty())
         lines.push_back({"Refused", refusal});
+    AddSkipped(lines, hosts);
+    return lines;
+}
+
+std::vector<t_line> Skipped(const Config& hosts)
+{
+    std::vector<t_line> lines;
+    AddSkipped(lines, hosts);
     return lines;
 }
 

@@ -25,8 +25,13 @@ struct t_line {
     std::string value;
 };
 
-// The details of host index of hosts, in the order shown.
+// The details of host index of hosts, in the order shown, and after them
+// the lines of the host files that were skipped.
 std::vector<t_line> Of(const Config& hosts, int index);
+
+// The skipped lines alone, each as FILE:LINE and why: for a list without
+// a host to show.
+std::vector<t_line> Skipped(const Config& hosts);
 
 // The lines as shown in columns: the labels padded to one width, values
 // that do not fit continued under their start, control characters as

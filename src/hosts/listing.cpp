@@ -120,4 +120,23 @@ std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const st
     return kept;
 }
 
+bool Check(const std::vector<std::string>& files, std::string& out, std::vector<std::string>& problems)
+{
+    bool found = false;
+    for (const std::string& file : files) {
+        // Each path is a host file of its own, so one that is not there is
+        // a fault, as it would be in a menu.
+        Config hosts;
+        hosts.Initialize(file.c_str());
+        problems.insert(problems.end(), hosts.Problems().begin(), hosts.Problems().end());
+        for (std::size_t i = 0; i < hosts.SkippedKept(); ++i)
+            out += hosts.Skipped(i) + "\n";
+        const std::size_t more = hosts.SkippedCount() - hosts.SkippedKept();
+        if (more > 0)
+            out += text::Visible(file) + ": " + std::to_string(more) + " lines more skipped\n";
+        found = found || !hosts.Problems().empty() || hosts.SkippedCount() > 0;
+    }
+    return found;
+}
+
 } // namespace listing

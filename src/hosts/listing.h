@@ -42,6 +42,11 @@ std::vector<std::string> HistoryKeys(const Config& hosts, const std::string& ssh
 // The hosts of order that the find line keeps for words, in that order.
 std::vector<int> Matching(Config& hosts, const std::vector<int>& order, const std::string& words);
 
+// What --check reports of host files: each line that makes no host, as
+// "FILE:LINE: why" and an LF, into out, and why a file cannot be read, a
+// line each, into problems. True when there is anything to report.
+bool Check(const std::vector<std::string>& files, std::string& out, std::vector<std::string>& problems);
+
 } // namespace listing
 
 #endif

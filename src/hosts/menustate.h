@@ -1,6 +1,7 @@
 #ifndef MENUSTATE_H
 #define MENUSTATE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -23,6 +24,20 @@ struct t_menu_state {
     std::vector<int> marks;   // hosts marked with Space, by host index
     int chosen = -1;          // the host that the menu's result is about
     std::set<std::string> folded; // the groups folded, by name
+
+    // Where the menu stood, so that the next one stands there too: the host
+    // current (by its index in this pass; the loop finds it again in the
+    // next), or else the folded group whose heading was current, and which
+    // of its headings; where that stood in the list, for when it is gone;
+    // and its row on the page.
+    int current = -1;
+    std::string currentGroup;
+    std::size_t currentRun = 0;
+    static constexpr std::size_t NOWHERE = static_cast<std::size_t>(-1);
+    std::size_t position = NOWHERE;
+    std::size_t pageRow = 0;
+    // A question that a resize cut short, asked again by the next menu.
+    enum class Question { NONE, DELETE, WINDOWS } asking = Question::NONE;
 };
 
 // What the host menu asks of the application for the keys that act on hosts.
@@ -36,6 +51,8 @@ struct t_menu_actions {
     std::function<std::string(int host)> deleteHost;
     // Why a cannot add a host, or "" when it can.
     std::string noAdd;
+    // Lines of the host files were skipped: i lists them, with no host too.
+    bool skipped = false;
     // Opens the hosts in a new window; true when it did, and what to say.
     std::function<bool(const std::vector<int>& hosts, std::string& status)> openWindows;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The hosts of the OpenSSH client's configuration files, read as the client
@@ -75,10 +76,13 @@ std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntrie
 std::vector<t_entry> Read(const std::vector<t_file>& files, std::size_t maxEntries,
                           std::string* problem = nullptr, std::vector<std::string>* paths = nullptr);
 
-// What the client will use for one alias, by its rules, as far as Host
-// sections give it (Match blocks are left to the client): each value the
+// What the client will use for one alias, by its rules: each value the
 // first that applies, those that the client gathers all of in its order,
-// each once. Empty where nothing sets a value.
+// each once, Match blocks decided as the client decides them, but for exec,
+// which is never run: its blocks are taken as not matching. Values as the
+// client shows them: the host name in lower case, the port a number, the
+// % tokens, ${VAR}s and ~ of socket paths expanded. Empty where nothing
+// sets a value.
 struct t_settings {
     std::string hostname; // %h and %% expanded
     std::string user;
@@ -94,10 +98,19 @@ struct t_settings {
     std::vector<std::string> localForwards;
     std::vector<std::string> remoteForwards;
     std::vector<std::string> dynamicForwards;
-    // The Match lines of the files: what their sections set is not read
-    // here, since a Match may run a command to decide, which the launcher
-    // never starts.
+    // The Match lines of the files.
     std::size_t matchLines = 0;
+    // Each keyword, as the client spells it, whose value a Match block that
+    // is not decided here could change, with why: "depends on Match exec at
+    // FILE:LINE"; in the order found, each keyword once.
+    std::vector<std::pair<std::string, std::string>> undecided;
+    // As written, the first of each; a ControlPath's tokens unexpanded.
+    std::string controlMaster;
+    std::string controlPath;
+    std::string controlPersist;
+    // The client's own words for the first line it refuses to read, which
+    // stops it, or "".
+    std::string refusal;
 };
 
 // The settings of alias from the files, read afresh (twice where

@@ -142,12 +142,12 @@ void Run(const t_program& program, const std::function<void()>& whileRunning)
     // 255; keep them readable. Any other status is the remote side's.
     const int exited = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     const bool failed = err != 0 || (program.failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
-    if (!failed || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
+    if ((!failed && !program.keepOutput) || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
         return;
     if (err != 0)
         std::fprintf(stdout, "Cannot start %s: %s%s\n", cmd[0].c_str(), std::strerror(err),
                      err == ENOENT ? " (not found on PATH)" : "");
-    else
+    else if (failed)
         std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", cmd[0].c_str(), exited);
     during.Prompt();
     WaitForEnter();

@@ -21,6 +21,9 @@ struct t_program {
     std::vector<std::string> argv; // the program first, looked up on the search path
     std::string title;             // the terminal's title while it runs; "" for none
     Failures failures = Failures::STATUS_255;
+    // Its output is all it gives, so it stays on the screen until Enter
+    // however it ends.
+    bool keepOutput = false;
 };
 
 // Runs the program and returns when it has ended. whileRunning, when

@@ -14,8 +14,6 @@ namespace title {
 
 namespace {
 
-bool enabled = true;
-
 // Terminals that take xterm's title sequences, by the start of TERM.
 bool XtermKind(const char* term)
 {
@@ -55,16 +53,11 @@ void Say(const std::string& bytes)
 
 } // namespace
 
-void Enable(bool on)
-{
-    enabled = on;
-}
-
 Session::Session(const std::string& text) : kind(Kind::NONE)
 {
     const char* term = std::getenv("TERM");
     const char* inside = std::getenv("TMUX");
-    if (!enabled || !term)
+    if (text.empty() || !term)
         return;
     if (inside && *inside) {
         renamed = tmux::RenameOwnWindow(text);

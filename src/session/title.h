@@ -12,10 +12,8 @@
 // programs do so, and named as before afterwards.
 namespace title {
 
-// Titles are set unless turned off (--no-title).
-void Enable(bool on);
-
-// Names the session for as long as it lives.
+// Names the session for as long as it lives; an empty text leaves the
+// title alone.
 class Session {
 public:
     explicit Session(const std::string& text);

@@ -26,7 +26,8 @@ std::vector<int> Ordered(const std::vector<int>& chosen, const std::function<std
 }
 
 bool Open(Config& hosts, const std::vector<int>& chosen, const std::function<std::vector<int>()>& shown,
-          const std::function<std::string(int)>& remember, std::string& status)
+          const std::function<std::string(int)>& remember, std::string& status,
+          const std::function<void(std::vector<std::string>&, int)>& adjust)
 {
     status = tmux::Unavailable();
     if (!status.empty())
@@ -41,6 +42,8 @@ bool Open(Config& hosts, const std::vector<int>& chosen, const std::function<std
         }
         cmds.emplace_back();
         hosts.GetSshCommandById(cmds.back(), index);
+        if (adjust)
+            adjust(cmds.back(), index);
     }
     const std::string name = hosts.Host(order.front()).name;
     const std::string why = order.size() == 1

@@ -19,9 +19,11 @@ std::vector<int> Ordered(const std::vector<int>& chosen, const std::function<std
 
 // Opens the chosen hosts, all or none: a host that Enter would refuse stops
 // them all. remember notes each host opened, giving "" or why it was not.
-// status says what happened; true when the window opened.
+// status says what happened; true when the window opened. adjust, when
+// given, changes each host's command before it is opened.
 bool Open(Config& hosts, const std::vector<int>& chosen, const std::function<std::vector<int>()>& shown,
-          const std::function<std::string(int)>& remember, std::string& status);
+          const std::function<std::string(int)>& remember, std::string& status,
+          const std::function<void(std::vector<std::string>&, int)>& adjust = {});
 
 } // namespace windows
 

@@ -66,6 +66,7 @@ std::vector<t_binding> MakeTable()
         {D::HOST_MENU, Char('['), A::PREVIOUS_GROUP, "["},
         {D::HOST_MENU, Char(']'), A::NEXT_GROUP, "]"},
         {D::HOST_MENU, Char('M'), A::MARK_GROUP, "M"},
+        {D::HOST_MENU, Char('u'), A::CLEAR_MARKS, "u"},
         {D::HOST_MENU, Char('q'), A::QUIT, "q"},
     });
     for (int digit = '0'; digit <= '9'; ++digit)

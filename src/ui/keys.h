@@ -41,6 +41,7 @@ enum class Action {
     PREVIOUS_GROUP,
     NEXT_GROUP,
     MARK_GROUP,
+    CLEAR_MARKS,
     GO_TO, // a digit of a host's number
     QUIT,
     // every dialog

@@ -76,19 +76,14 @@ TEST_F(AddHost, LayoutAt80x24)
     EXPECT_EQ(t.At(22, 75).text, "┘");
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(t.Text(4 + i, 6, 5), kFormLabels[size_t(i)]);
-    // Name and Host 13 to 52, Port 13 to 17, User 13 to 32.
-    const std::array<int, 4> lastColumn = {52, 52, 17, 32};
+    // Name and Host 13 to 52, Port 13 to 18, User 13 to 32.
+    const std::array<int, 4> lastColumn = {52, 52, 18, 32};
     for (int i = 0; i < 4; ++i)
         for (int col = 11; col <= 60; ++col)
             EXPECT_EQ(t.At(4 + i, col).underline, col >= 13 && col <= lastColumn[size_t(i)])
                 << "row " << 4 + i << ", column " << col;
 
-    EXPECT_EQ(t.Text(22, 8, 26), "| [Esc]Exit [Return]Save |");
-    const std::set<int> bold = {11, 12, 13, 21, 22, 23, 24, 25, 26};
-    for (int col = 8; col < 34; ++col)
-        EXPECT_EQ(t.At(22, col).bold, bold.count(col) == 1) << "column " << col;
-    EXPECT_EQ(t.Text(22, 60, 12), "| Add host |");
-    EXPECT_EQ(t.Text(22, 72, 3), "───");
+    ExpectBottomAt80x24(t, "| [Esc]Exit [Return]Save |", {11, 12, 13, 21, 22, 23, 24, 25, 26}, 60, "| Add host |");
 
     EXPECT_TRUE(t.CursorVisible());
     EXPECT_EQ(t.Cursor().row, 4);
@@ -142,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"EveryPrintableIsTyped", {"qa-db", kTab, "Quinn q!~ 7/", kTab, "h", kTab, "jkra"},
                  {{"qa-db", "Quinn q!~ 7/", "h", "jkra"}, 3}},
         FormCase{"Utf8", {"Grüße", kTab, "→x", kLeft}, {{"Grüße", "→x"}, 1, 1}},
-        FormCase{"FullFieldTakesNoMore", {kTab, kTab, "6553512"}, {{"", "", "65535"}, 2, 4}},
+        // A field takes more than its columns and scrolls: the port's
+        // first digit goes out of sight, the cursor stays after the last.
+        FormCase{"LongerThanTheField", {kTab, kTab, "6553512"}, {{"", "", "53512"}, 2, 5}},
         // Double-width characters: the cursor counts columns, and a field
         // entered again, or End, goes on after the text.
         FormCase{"WideBackToTheEnd", {"名前", kTab, "h", kShiftTab}, {{"名前", "h"}, 0, 4}},
@@ -176,7 +173,7 @@ TEST_P(Saving, AppendsTheHostAndTheMenuListsIt)
     Send(t, c.keys);
     t.Enter();
     userLines_.push_back(c.shown);
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     std::string want = c.before.value_or("");
     if (!want.empty() && want.back() != '\n')
         want += '\n';
@@ -286,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"SemicolonInThePort", {kTab, "gw", kTab, "2;2"}, {{"", "gw", "2;2"}, 2, -1, "No ; in a field"}},
         RefuseCase{"SemicolonInTheUser", {kTab, "gw", kUp, kUp, ";"}, {{"", "gw", "", ";"}, 3, -1, "No ; in a field"}},
         RefuseCase{"PortZero", {kTab, "gw", kTab, "0"}, {{"", "gw", "0"}, 2, -1, "Port must be 1 to 65535"}},
-        RefuseCase{"PortTooHigh", {kTab, "gw", kTab, "65536"}, {{"", "gw", "65536"}, 2, 4, "Port must be 1 to 65535"}},
+        RefuseCase{"PortTooHigh", {kTab, "gw", kTab, "65536"}, {{"", "gw", "65536"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortNotANumber", {kTab, "gw", kTab, "22a"}, {{"", "gw", "22a"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortNegative", {kTab, "gw", kTab, "-1"}, {{"", "gw", "-1"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortOfTwoWords", {kTab, "gw", kTab, "2 2"}, {{"", "gw", "2 2"}, 2, -1, "Port must be 1 to 65535"}},
@@ -320,7 +317,7 @@ TEST_F(AddHost, RefusedThenCorrected)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw", "7000"}, 2}), "the port put right"));
     t.Enter();
     userLines_.push_back("web  ->  @gw:7000");
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;7000;;\n");
     ExpectQuits(t);
 }
@@ -334,9 +331,8 @@ TEST_F(AddHost, OptionsBetweenAndAfterThePaths)
     userLines_ = {kOldLine};
     StartOptions options;
     // Started in the test's folder, where a path taken from an option would land.
-    Terminal& t = LaunchWith(options, 24, 80,
-                             {hosts_, "--recent", userHosts_, GW_SOURCE_DIR "/examples/help", "--no-history"},
-                             {"sh", "-c", "cd " + ShellQuote(dir_.path()) + " && exec \"$0\" \"$@\""});
+    Terminal& t = Launch(24, 80, {hosts_, "--recent", userHosts_, GW_SOURCE_DIR "/examples/help", "--no-history"},
+                         options, {"sh", "-c", "cd " + ShellQuote(dir_.path()) + " && exec \"$0\" \"$@\""});
     // Without a history, --recent has nothing to put first.
     ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Ready"}), "the menu of both files, in the files' order"));
     t.Type("a");
@@ -344,7 +340,7 @@ TEST_F(AddHost, OptionsBetweenAndAfterThePaths)
     Send(t, {"web", kTab, "gw"});
     t.Enter();
     userLines_.push_back("web  ->  @gw:");
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the menu with the new host"));
     EXPECT_EQ(ReadFile(userHosts_), kOld + "web;gw;;;\n");
     ExpectQuits(t);
     for (const char* name : {"--recent", "--no-history"})
@@ -375,13 +371,6 @@ TEST_F(AddHost, EscLeavesWithoutSaving)
 // ---------------------------------------------------------------------------
 // A new terminal size keeps what was typed, the field being typed in too.
 
-struct Size {
-    int rows;
-    int cols;
-};
-
-std::string SizeName(const Size& s) { return std::to_string(s.cols) + "x" + std::to_string(s.rows); }
-
 class FormResized : public AddHost, public ::testing::WithParamInterface<Size> {};
 
 TEST_P(FormResized, KeepsTheTextAndTheField)
@@ -400,7 +389,7 @@ TEST_P(FormResized, KeepsTheTextAndTheField)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "gw.example", "2022", "ops"}, 2}), "the port typed on"));
     t.Enter();
     userLines_ = {"web  ->  ops@gw.example:2022"};
-    ASSERT_TRUE(t.WaitFor(Shows({MenuLines(), 0, 0, "Saved"}), "the host menu with the new host, saying so"));
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host, saying so"));
     EXPECT_EQ(ReadFile(userHosts_), "web;gw.example;2022;ops\n");
     ExpectQuits(t);
 }
@@ -462,5 +451,107 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FormTooSmall,
                          ::testing::Values(SmallCase{8, 80, true}, SmallCase{24, 63, true},
                                            SmallCase{1, 1, false}),
                          [](const auto& info) { return SizeName({info.param.rows, info.param.cols}); });
+
+// ---------------------------------------------------------------------------
+// With the list full, a host the add-host dialog saves cannot show: the
+// menu says so.
+
+TEST_F(AddHost, SavedIntoAFullList)
+{
+    const int n = 10010;
+    std::string file;
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) {
+        const std::string s = std::to_string(i);
+        file += "h" + s + ";10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ";22;u\n";
+        lines.push_back(MenuLine("h" + s, "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "22", "u"));
+    }
+    Write(hosts_, file);
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the full menu"));
+    t.Type("a");
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the add-host dialog"));
+    Send(t, {"extra", kTab, "extra.example"});
+    t.Enter();
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved; list full"}), "the full menu, saying so"));
+    EXPECT_EQ(ReadFile(userHosts_), "extra;extra.example;;;\n");
+    t.Key(VTERM_KEY_END);
+    ASSERT_TRUE(t.WaitFor(Shows({lines, n - 1, n - 17}), "the last host, not the new one"));
+    // Each pass says what the list leaves out.
+    Write(userHosts_, "extra;extra.example;;;\nmore;more.example;;;\n");
+    t.Type("r");
+    ASSERT_TRUE(t.WaitFor(Shows({lines, n - 1, n - 17, "List full: 2 hosts left out"}),
+                          "the menu on the same host, saying what is left out"));
+    ExpectQuits(t);
+}
+
+// ---------------------------------------------------------------------------
+// In the add-host dialog, keys that are not text change no field.
+
+struct KeyCase {
+    std::string name;
+    Presses keys;
+};
+
+class FormKeysThatAreNoText : public AddHost, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(FormKeysThatAreNoText, LeaveTheFieldAsItWas)
+{
+    Terminal& t = OpenForm();
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the add-host dialog"));
+    Send(t, {"web-server-one", kLeft});
+    Send(t, GetParam().keys);
+    // A key that does type proves the others reached the dialog.
+    t.Type("!");
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web-server-on!e"}, 0, 14}), "the name with one more letter"));
+    Send(t, {kBackspace, kTab, "gw"});
+    t.Enter();
+    userLines_ = {MenuLine("web-server-one", "gw", "", "")};
+    ASSERT_TRUE(t.WaitFor(ShowsCurrent(MenuLines(), int(MenuLines().size()) - 1, "Saved"), "the host menu with the new host current"));
+    EXPECT_EQ(ReadFile(userHosts_), "web-server-one;gw;;;\n");
+    ExpectQuits(t);
+}
+
+const Press kCtrlLeft{VTERM_KEY_LEFT, VTERM_MOD_CTRL}, kAltLeft{VTERM_KEY_LEFT, VTERM_MOD_ALT},
+    kAltBackspace{VTERM_KEY_BACKSPACE, VTERM_MOD_ALT};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FormKeysThatAreNoText,
+    ::testing::Values(KeyCase{"CtrlLeft", {kCtrlLeft}}, KeyCase{"AltLeft", {kAltLeft}},
+                      KeyCase{"AltBackspace", {kAltBackspace}}, KeyCase{"AltLetter", {"\x1bx"}},
+                      KeyCase{"ControlCharacters", {"\x01\x02\x05\x0b\x0c\x15\x17"}}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Editing at the start of a field, and Home and End.
+
+struct EditCase {
+    std::string name;
+    Presses keys;
+    AddHostView view;
+};
+
+class FieldStart : public AddHost, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(FieldStart, Edits)
+{
+    Terminal& t = OpenForm();
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the add-host dialog"));
+    Send(t, GetParam().keys);
+    ASSERT_TRUE(t.WaitFor(ShowsAddHost(GetParam().view), "the fields after the keys"));
+    t.Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
+    ExpectQuits(t);
+    EXPECT_FALSE(std::filesystem::exists(userHosts_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FieldStart,
+    ::testing::Values(
+        EditCase{"BackspaceAtTheStartStaysInTheField", {"web", kTab, "gw", kHome, kBackspace}, {{"web", "gw"}, 1, 0}},
+        EditCase{"BackspaceAtTheStartOfTheFirstField", {"web", kHome, kBackspace, kBackspace}, {{"web"}, 0, 0}},
+        EditCase{"TypingAtTheStartInserts", {kTab, kTab, "222", kHome, kBackspace, "1"}, {{"", "", "1222"}, 2, 1}},
+        EditCase{"HomeThenEnd", {"web", kHome, "x", kEnd, "s"}, {{"xwebs"}}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

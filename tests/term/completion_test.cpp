@@ -47,8 +47,8 @@ struct CompletionCase {
 class Completion : public ::testing::TestWithParam<CompletionCase> {};
 
 const std::vector<std::string> kLongOptions = {
-    "--", "--filter", "--help", "--list", "--no-history", "--no-title", "--recent", "--ssh-config",
-    "--ssh-config=", "--version"};
+    "--", "--check", "--filter", "--help", "--list", "--no-history", "--no-title", "--recent", "--reuse",
+    "--reuse=keep", "--ssh-config", "--ssh-config=", "--version"};
 
 TEST_P(Completion, OffersOptionsAndPaths)
 {
@@ -89,12 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"FilterRightAfterEquals", {"--filter", "="}, {}},
         CompletionCase{"FilterAfterEquals", {"--filter", "=", "ho"}, {}},
         CompletionCase{"FilterInOneWord", {"--filter=ho"}, {}},
-        CompletionCase{"AfterTheFilterWords", {"--filter", "web", "--r"}, {"--recent"}},
+        CompletionCase{"AfterTheFilterWords", {"--filter", "web", "--r"}, {"--recent", "--reuse", "--reuse=keep"}},
         CompletionCase{"AfterSplitFilterWords", {"--filter", "=", "web", "ho"}, {"hosts", "hosts.old"}},
         // After -- every word is a path, unless the -- was the words of --filter.
         CompletionCase{"PathsAfterDoubleDash", {"--", "-d"}, {"-dash"}},
         CompletionCase{"NoOptionsAfterDoubleDash", {"--", "--r"}, {}},
-        CompletionCase{"DoubleDashAsFilterWords", {"--filter", "--", "--r"}, {"--recent"}}),
+        CompletionCase{"DoubleDashAsFilterWords", {"--filter", "--", "--r"}, {"--recent", "--reuse", "--reuse=keep"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

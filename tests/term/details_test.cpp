@@ -50,9 +50,8 @@ TEST_F(Details, ShowTheFileTheLineAndTheCommandThenClose)
                               "the details"))
             << t.Report();
         Send(t, {close});
-        // Back where it was: the menu is read again, with the first host current.
-        ASSERT_TRUE(t.WaitFor(Shows({kLines}), "the menu again"));
-        t.Key(VTERM_KEY_DOWN);
+        // Back where it was: the menu is read again, the same host current.
+        ASSERT_TRUE(t.WaitFor(Shows({kLines, 1}), "the menu again"));
     }
     EXPECT_TRUE(ssh_.Runs().empty());
     ExpectQuits(t);
@@ -78,7 +77,7 @@ TEST_F(Details, ScrollWhenLongerThanTheWindow)
     t.Key(VTERM_KEY_HOME);
     ASSERT_TRUE(t.WaitFor(ShowsDetails(top, "Host 2"), "the first rows again")) << t.Report();
     t.Type("q");
-    ASSERT_TRUE(t.WaitFor(Shows({kLines}), "the menu again"));
+    ASSERT_TRUE(t.WaitFor(Shows({kLines, 2}), "the menu again, the host still current"));
     ExpectQuits(t);
 }
 
@@ -97,7 +96,10 @@ TEST_F(Details, FromTheFindLineAfterAMove)
     t.Type("i");
     ASSERT_TRUE(t.WaitFor(ShowsDetails({"Host:    1: odd"}, "Host 1"), "its details")) << t.Report();
     t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Shows({kLines}), "the menu again"));
+    // Back into the same find, on the same host.
+    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kLines, {1}, "h.ex"}), "the find line again")) << t.Report();
+    t.Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.WaitFor(Shows({kLines, 1}), "the menu again, the host still current"));
     ExpectQuits(t);
 }
 

@@ -64,7 +64,7 @@ inline std::function<bool(const Terminal&)> ShowsHelp(HelpView v)
 // column 2, each field underlined from window column 9, and the cursor
 // where typing goes.
 inline const std::array<std::string, 4> kFormLabels = {"Name:", "Host:", "Port:", "User:"};
-inline const std::array<int, 4> kFormWidths = {40, 40, 5, 20};
+inline const std::array<int, 4> kFormWidths = {40, 40, 6, 20};
 
 struct AddHostView {
     std::array<std::string, 4> fields;  // as shown, without trailing blanks
@@ -102,11 +102,14 @@ inline std::function<bool(const Terminal&)> ShowsAddHost(AddHostView v)
     };
 }
 
-// The host menu's frame while the find line is open: its label counts the
-// hosts found among all.
+// The host menu's frame while the find line is open: the find line's own
+// keys in the hint bar, and a label that counts the hosts found among all.
+inline const std::string kFindHint = "| [Esc]Close [Return]Select |";
+
 inline bool FindFrameShown(const Terminal& t, size_t found, size_t total)
 {
-    return FrameShown(t, found ? std::to_string(found) + " of " + std::to_string(total) : std::string("No match"));
+    return FrameShown(t, Bounds(t.rows(), t.cols()), kFindHint,
+                      found ? std::to_string(found) + " of " + std::to_string(total) : std::string("No match"));
 }
 
 // The page of the host menu listing the hosts found from place top on, the
@@ -138,7 +141,7 @@ inline bool FoundRowsShown(const Terminal& t, const Window& w, const std::vector
             const size_t pad = got.find_first_not_of(' ', name.size()) - name.size();
             want = name + std::string(pad, ' ') + lines[size_t(host)];
         }
-        if (got != Trim(FirstCells(want, size_t(w.width - 10))) ||
+        if (got != Trim(CutCells(want, size_t(w.width - 10))) ||
             t.At(w.top + 2 + k, w.left + 4).reverse != (i == current))
             return false;
     }

@@ -29,7 +29,7 @@ protected:
     }
     // The remote shell's prompt, a command run there, exit, and the menu
     // with lines back.
-    void RemoteShellAndBack(Terminal& t, const std::vector<std::string>& lines)
+    void RemoteShellAndBack(Terminal& t, const std::vector<std::string>& lines, int current = 0)
     {
         // A prompt: the remote shell wrote something and waits after it.
         ASSERT_TRUE(t.WaitFor(
@@ -53,8 +53,26 @@ protected:
             << "server log:\n" << sshd->Log();
 
         t.Type("exit\n");
-        ASSERT_TRUE(t.WaitFor(Shows({lines}), "the menu after the remote shell", 20s))
+        ASSERT_TRUE(t.WaitFor(Shows({lines, current}), "the menu after the remote shell, on the same host", 20s))
             << "server log:\n" << sshd->Log();
+    }
+
+    // Then q: the launcher ends with status zero.
+    void RemoteShellThenQuit(Terminal& t, const std::vector<std::string>& lines, int current = 0)
+    {
+        RemoteShellAndBack(t, lines, current);
+        if (HasFatalFailure())
+            return;
+        t.Type("q");
+        EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+    }
+
+    // The launcher over the server's alias alone, with the client on the
+    // search path as it is, without the test wrapper; the alias's line.
+    std::vector<std::string> StartOnAlias(Terminal& t, const TempDir& dir) const
+    {
+        t.Start({GW_BINARY, "--ssh-config=" + AliasConfig(dir)}, {{"XDG_STATE_HOME", dir / "state"}});
+        return {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + std::to_string(sshd->port())};
     }
 
     std::string AliasConfig(const TempDir& dir) const;
@@ -78,12 +96,7 @@ TEST_F(EndToEnd, RemoteShellAndBackToTheMenu)
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the local server current"));
     t.Enter();
-
-    RemoteShellAndBack(t, lines);
-    if (HasFatalFailure())
-        return;
-    t.Type("q");
-    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+    RemoteShellThenQuit(t, lines, 1);
 }
 
 // The real client reaches the server through an alias of a client
@@ -92,19 +105,11 @@ TEST_F(EndToEnd, RemoteShellAndBackToTheMenu)
 TEST_F(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
 {
     TempDir dir;
-    const std::string config = AliasConfig(dir);
-    const std::string port = std::to_string(sshd->port());
-    const std::vector<std::string> lines = {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + port};
     Terminal t(24, 80);
-    // The client on the search path as it is, without the test wrapper.
-    t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
+    const std::vector<std::string> lines = StartOnAlias(t, dir);
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
     t.Enter();
-    RemoteShellAndBack(t, lines);
-    if (HasFatalFailure())
-        return;
-    t.Type("q");
-    EXPECT_EQ(t.WaitExit(), 0) << t.Report();
+    RemoteShellThenQuit(t, lines);
 }
 
 // f: the real file transfer reaches the server through the same alias,
@@ -112,12 +117,9 @@ TEST_F(EndToEnd, ThroughAnAliasOfTheClientConfiguration)
 TEST_F(EndToEnd, FileTransferListsAFolderAndLeaves)
 {
     TempDir dir;
-    const std::string config = AliasConfig(dir);
     dir.Write("shared/marker-file-42", "x");
-    const std::string port = std::to_string(sshd->port());
-    const std::vector<std::string> lines = {"gw-alias  ->  " + sshd->user() + "@127.0.0.1:" + port};
     Terminal t(24, 80);
-    t.Start({GW_BINARY, "--ssh-config=" + config}, {{"XDG_STATE_HOME", dir / "state"}});
+    const std::vector<std::string> lines = StartOnAlias(t, dir);
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the alias"));
     t.Type("f");
     ASSERT_TRUE(t.WaitForText("sftp> ", 20s)) << t.Report() << "server log:\n" << sshd->Log();

@@ -49,8 +49,8 @@ TEST_F(Edit, EnterStoresTheEditedHostInItsOwnLine)
     Send(t, {kDown, kDown, kBackspace, "2", kRight, kTab, kBackspace, kBackspace, kBackspace, "deploy"});
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "web.example", "22", "deploy"}, 3, -1, "Edit host"}), "the edits"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  deploy@web.example:22", kMineLines[1]}), 0, 0, "Saved"}),
-                          "the next menu with the change, saying so"));
+    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  deploy@web.example:22", kMineLines[1]}), 2, 0, "Saved"}),
+                          "the next menu with the change, saying so, the host edited current"));
     EXPECT_EQ(ReadFile(userHosts_), "# mine\r\nweb;web.example;22;deploy\r\n\nnas;nas.local;;me");
     // The last line, which has no LF, keeps having none.
     t.Key(VTERM_KEY_END);
@@ -58,7 +58,7 @@ TEST_F(Edit, EnterStoresTheEditedHostInItsOwnLine)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"nas", "nas.local", "", "me"}, 0, -1, "Edit host"}), "the last host"));
     Send(t, {kTab, kTab, "2200"});
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  deploy@web.example:22", "nas  ->  me@nas.local:2200"}), 0, 0,
+    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  deploy@web.example:22", "nas  ->  me@nas.local:2200"}), 3, 0,
                                  "Saved"}),
                           "the menu with both changes"));
     EXPECT_EQ(ReadFile(userHosts_), "# mine\r\nweb;web.example;22;deploy\r\n\nnas;nas.local;2200;me");
@@ -74,7 +74,7 @@ TEST_F(Edit, EscLeavesTheFileUntouched)
     Send(t, {"-x", kTab, "y"});
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"nas-x", "nas.localy", "", "me"}, 1, -1, "Edit host"}), "the edits"));
     t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Shows({Lines()}), "the menu as it was"));
+    ASSERT_TRUE(t.WaitFor(Shows({Lines(), 3}), "the menu as it was"));
     EXPECT_EQ(ReadFile(userHosts_), kMine);
     ExpectQuits(t);
 }
@@ -95,7 +95,7 @@ TEST_F(Edit, TheCursorStandsAfterWideText)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"Büro-名前XY", "buero.local", "22", "me"}, 0, 11, "Edit host"}),
                           "the name typed on"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({Lines({"Büro-名前XY  ->  me@buero.local:22"}), 0, 0, "Saved"}), "the menu with the change"));
+    ASSERT_TRUE(t.WaitFor(Shows({Lines({"Büro-名前XY  ->  me@buero.local:22"}), 2, 0, "Saved"}), "the menu with the change"));
     EXPECT_EQ(ReadFile(userHosts_), "Büro-名前XY;buero.local;22;me\n");
     ExpectQuits(t);
 }
@@ -112,7 +112,7 @@ TEST_F(Edit, TheAddHostRulesHold)
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "web.example", "22x", "ops"}, 2, -1, "Port must be 1 to 65535"}),
                           "the refusal"));
     t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Shows({Lines()}), "the menu as it was"));
+    ASSERT_TRUE(t.WaitFor(Shows({Lines(), 2}), "the menu as it was"));
     EXPECT_EQ(ReadFile(userHosts_), kMine);
     ExpectQuits(t);
 }
@@ -139,7 +139,8 @@ TEST_P(Delete, AsksThenDeletesOrKeeps)
     // The question waits for its answer.
     EXPECT_TRUE(t.Holds(Shows({Lines(), 2, 0, "Delete host 2? y/n"}), "the question", 250ms));
     t.Type(c.answer);
-    ASSERT_TRUE(t.WaitFor(Shows({Lines(c.mine), c.answer == "y" ? 0 : 2, 0, c.label}), "the menu after the answer"));
+    // After a delete, the host that took its place is current.
+    ASSERT_TRUE(t.WaitFor(Shows({Lines(c.mine), 2, 0, c.label}), "the menu after the answer"));
     EXPECT_EQ(ReadFile(userHosts_), c.file);
     ExpectQuits(t);
 }
@@ -153,24 +154,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // A host the form cannot show as it is would be stored changed: e says why
-// it does not fit, and the file stays as it is.
+// it is not editable, and the file stays as it is.
 TEST_F(Edit, AHostThatDoesNotFitTheFormSaysWhy)
 {
     const std::string mine = "tab\tname;a.example;22;u\n"
                              "bytes;b\xff.example;22;u\n"
-                             "ctrl;c.example;22;u\x01\n" +
-                             std::string(41, 'w') + ";d.example;22;u\n";
+                             "ctrl;c.example;22;u\x01\n";
     Write(hosts_, "");
     Write(userHosts_, mine);
-    Terminal& t = Launch(24, 120, {hosts_, userHosts_});
-    const std::string because[] = {"its name holds a tab", "its host holds bytes that are not UTF-8",
-                                   "its user holds a control character", "its name is wider than 40 columns"};
+    Terminal& t = Launch(24, 80, {hosts_, userHosts_});
+    const std::string because[] = {"a tab in its name", "non-UTF-8 bytes in its host",
+                                   "a control character in its user"};
     ASSERT_TRUE(t.WaitForText("| Ready |"));
-    for (int host = 0; host < 4; ++host) {
+    for (int host = 0; host < 3; ++host) {
         t.Key(VTERM_KEY_HOME);
         t.Key(VTERM_KEY_DOWN, host);
         t.Type("e");
-        const std::string label = "| Host " + std::to_string(host) + " does not fit the form: " + because[host] + " |";
+        const std::string label = "| Host " + std::to_string(host) + " not editable: " + because[host] + " |";
         ASSERT_TRUE(t.WaitForText(label)) << t.Report();
     }
     ExpectQuits(t);
@@ -210,10 +210,10 @@ TEST_F(Edit, AChangedFileIsNotWritten)
     ASSERT_TRUE(t.WaitFor(Shows({Lines(), 2, 0, "File changed; r reads it again"}), "the refusal"));
     EXPECT_EQ(ReadFile(userHosts_), changed);
     t.Type("r");
-    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  ops@web.example:2222", kMineLines[1]})}), "the file read again"));
+    // The host's line changed under it: the host where it stood is current.
+    ASSERT_TRUE(t.WaitFor(Shows({Lines({"web  ->  ops@web.example:2222", kMineLines[1]}), 2}), "the file read again"));
 
     // The same for an edit, which stays open with what was typed.
-    t.Key(VTERM_KEY_DOWN, 2);
     t.Type("e");
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web", "web.example", "2222", "ops"}, 0, -1, "Edit host"}), "the form"));
     Write(userHosts_, kMine);
@@ -225,7 +225,7 @@ TEST_F(Edit, AChangedFileIsNotWritten)
                           "the refusal in the form"));
     EXPECT_EQ(ReadFile(userHosts_), kMine);
     t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Shows({Lines()}), "the menu over the file as it is"));
+    ASSERT_TRUE(t.WaitFor(Shows({Lines(), 2}), "the menu over the file as it is"));
     ExpectQuits(t);
 }
 

@@ -119,8 +119,8 @@ protected:
     void ExpectConnected(Terminal& t, int host)
     {
         ASSERT_TRUE(t.WaitFor(
-            [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({MenuLines(hostList_)})(term); },
-            "the menu back after the client"));
+            [&](const Terminal& term) { return ssh_.Runs().size() == 1 && ShowsCurrent(MenuLines(hostList_), host)(term); },
+            "the menu back after the client, the host still current"));
         EXPECT_EQ(ssh_.Runs()[0], hostList_[size_t(host)].argv);
         ExpectQuits(t);
     }
@@ -143,7 +143,8 @@ TEST_F(Find, LayoutAt80x24)
     EXPECT_EQ(t.Text(4, 5, 6), " * 7: ");
     EXPECT_TRUE(t.At(4, 8).reverse);
     EXPECT_EQ(t.Text(22, 61, 14), "| 1 of 11 |───");
-    EXPECT_EQ(t.Text(22, 8, 45), kHintBar);
+    // The hint bar shows the find line's own keys.
+    EXPECT_EQ(t.Text(22, 8, int(kFindHint.size())), kFindHint);
 
     t.Type("x");
     ASSERT_TRUE(t.WaitFor(ShowsFind({MenuLines(kHosts), {}, "nasx"}), "no host found"));
@@ -371,8 +372,11 @@ TEST_P(MenuKeys, MoveTheSelection)
                               std::to_string(GetParam().current) + " current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({MenuLines(hosts)})(term); },
-        "the menu back after the client"));
+        [&](const Terminal& term) {
+            return ssh_.Runs().size() == 1 &&
+                   Shows({MenuLines(hosts), GetParam().current, GetParam().top})(term);
+        },
+        "the menu back after the client, the same page and host current"));
     EXPECT_EQ(ssh_.Runs()[0], hosts[size_t(GetParam().current)].argv);
     ExpectQuits(t);
 }
@@ -388,5 +392,32 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuKeys,
                                            MenuKeyCase{"EndThenHome", {kEnd, kHome}, 0, 0},
                                            MenuKeyCase{"HomeOnTheFirstPage", {"jj", kHome}, 0, 0}),
                          [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Wide characters in the find line are placed by the columns they take:
+// the end of the text shows, and the border stays.
+
+TEST_F(Find, FindLineOfWideCharacters)
+{
+    Write(hosts_, kTwoHosts);
+    Terminal& t = Launch();
+    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
+    t.Type("/");
+    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {0, 1}, ""}), "the empty find line"));
+    std::string typed;
+    for (int i = 0; i < 36; ++i)
+        typed += i == 35 ? "京" : "東";
+    t.Type(typed);
+    // 62 columns for text at 80: the last 31 characters.
+    std::string shown;
+    for (int i = 5; i < 36; ++i)
+        shown += i == 35 ? "京" : "東";
+    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {}, shown, 62}), "the end of the text"));
+    t.Key(VTERM_KEY_BACKSPACE, 36);
+    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {0, 1}, ""}), "the empty find line again"));
+    t.Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
+    ExpectQuits(t);
+}
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Groups: headings in the list, folded and unfolded, found by name.
-#include "launcher.h"
+#include "dialogs.h"
 
 using namespace gwterm;
 
@@ -31,10 +31,11 @@ std::string Heading(const std::string& name, int hosts, bool folded = false, boo
 }
 
 // The menu's rows from the top of its page, and nothing below them.
-std::function<bool(const Terminal&)> ShowsRows(const std::vector<std::string>& rows, const std::string& label = "Ready")
+std::function<bool(const Terminal&)> ShowsRows(const std::vector<std::string>& rows, const std::string& label = "Ready",
+                                               const std::string& hint = kHintBar)
 {
     return [=](const Terminal& t) {
-        if (!FrameShown(t, label))
+        if (!FrameShown(t, Bounds(t.rows(), t.cols()), hint, label))
             return false;
         const Window w = Bounds(t.rows(), t.cols());
         for (int k = 0; k < w.height - 4; ++k) {
@@ -56,18 +57,19 @@ protected:
         return t;
     }
 
-    // The whole list, host `current` current. Hosts keep their places: the
-    // headings only show where a group begins.
+    // The whole list, host `current` current. Hosts keep their places: a
+    // heading shows where a group begins, and again where it starts again.
     static std::vector<std::string> Unfolded(int current)
     {
         return {Host(0, "solo", current == 0), Heading("Production", 3), Host(1, "web", current == 1),
                 Host(2, "db", current == 2),   Heading("Test", 2),       Host(3, "t1", current == 3),
-                Host(4, "t2", current == 4),   Host(5, "cache", current == 5)};
+                Host(4, "t2", current == 4),   Heading("Production", 3), Host(5, "cache", current == 5)};
     }
 };
 
 // A heading before the first host of each group, in bold, the numbers the
-// hosts' own; a group of one name in two places is one group.
+// hosts' own; a group of one name in two places is one group, with a
+// heading in each place.
 TEST_F(Groups, HeadingsBeforeEachGroupAndTheNumbersKept)
 {
     Terminal& t = Open();
@@ -114,17 +116,13 @@ TEST_F(Groups, FoldAndUnfoldAcrossAPass)
     ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(2)), "db current"));
     t.Key(VTERM_KEY_LEFT);
     const std::vector<std::string> folded = {Host(0, "solo"), Heading("Production", 3, true, true), Heading("Test", 2),
-                                             Host(3, "t1"), Host(4, "t2")};
+                                             Host(3, "t1"), Host(4, "t2"), Heading("Production", 3, true)};
     ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "Production folded, cache too, its heading current"));
     t.Type("r");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2),
-                                     Host(3, "t1"), Host(4, "t2")}),
-                          "still folded after r"));
-    t.Key(VTERM_KEY_DOWN);
-    ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "down onto the folded heading"));
+    ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "still folded after r, the heading still current"));
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2),
-                                     Host(3, "t1", true), Host(4, "t2")}),
+                                     Host(3, "t1", true), Host(4, "t2"), Heading("Production", 3, true)}),
                           "down from it over Test's heading"));
     t.Key(VTERM_KEY_UP);
     ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "up onto it again"));
@@ -133,12 +131,13 @@ TEST_F(Groups, FoldAndUnfoldAcrossAPass)
     EXPECT_TRUE(ssh_.Runs().empty());
 
     t.Type("z");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true, true), Heading("Test", 2, true)}),
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true, true), Heading("Test", 2, true),
+                                     Heading("Production", 3, true)}),
                           "every group folded"));
     t.Key(VTERM_KEY_DOWN);
     t.Key(VTERM_KEY_RIGHT);
     ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2),
-                                     Host(3, "t1", true), Host(4, "t2")}),
+                                     Host(3, "t1", true), Host(4, "t2"), Heading("Production", 3, true)}),
                           "Right unfolds Test"));
     t.Type("Z");
     ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(3)), "every group unfolded"));
@@ -151,26 +150,27 @@ TEST_F(Groups, FindByGroupNameAndIntoFoldedGroups)
 {
     Terminal& t = Open();
     t.Type("z");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2, true)}),
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2, true),
+                                     Heading("Production", 3, true)}),
                           "every group folded"));
     t.Type("/prod");
     ASSERT_TRUE(t.WaitFor(
         [](const Terminal& term) {
             return term.Contains("Find: prod") &&
                    ShowsRows({Heading("Production", 3), Host(1, "web", true), Host(2, "db"), Host(5, "cache")},
-                             "3 of 6")(term);
+                             "3 of 6", kFindHint)(term);
         },
         "Production's hosts under their heading"))
         << t.Report();
     t.Type(" ca");
     ASSERT_TRUE(t.WaitFor(
-        [](const Terminal& term) { return ShowsRows({Heading("Production", 3), Host(5, "cache", true)}, "1 of 6")(term); },
+        [](const Terminal& term) { return ShowsRows({Heading("Production", 3), Host(5, "cache", true)}, "1 of 6", kFindHint)(term); },
         "both words: cache"))
         << t.Report();
     t.Key(VTERM_KEY_ESCAPE);
     // The host found stays current, its group open.
     ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3), Host(1, "web"), Host(2, "db"),
-                                     Heading("Test", 2, true), Host(5, "cache", true)}),
+                                     Heading("Test", 2, true), Heading("Production", 3), Host(5, "cache", true)}),
                           "cache current, Production open"))
         << t.Report();
     ExpectQuits(t);
@@ -184,7 +184,7 @@ TEST_F(Groups, MMarksTheWholeGroup)
     t.Type("M");
     ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3), Host(1, "web", false, true),
                                      Host(2, "db", true, true), Heading("Test", 2), Host(3, "t1"), Host(4, "t2"),
-                                     Host(5, "cache", false, true)},
+                                     Heading("Production", 3), Host(5, "cache", false, true)},
                                     "Marked 3 hosts of Production"),
                           "Production marked"));
     ExpectQuits(t);
@@ -199,11 +199,12 @@ TEST_F(Groups, ANumberOpensItsFoldedGroupAndAnEditKeepsTheGroup)
     Terminal& t = Launch(24, 80, {hosts_, userHosts_});
     ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(0)), "the groups"));
     t.Type("z");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2, true)}),
+    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2, true),
+                                     Heading("Production", 3, true)}),
                           "every group folded"));
     t.Type("4");
     ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2), Host(3, "t1"),
-                                     Host(4, "t2", true)},
+                                     Host(4, "t2", true), Heading("Production", 3, true)},
                                     "Go to 4"),
                           "t2 current, Test open"));
     t.Type("e");

@@ -63,11 +63,7 @@ TEST_F(Help, LayoutAt80x24)
     EXPECT_EQ(t.At(22, 4).text, "└");
     EXPECT_EQ(t.At(22, 75).text, "┘");
     EXPECT_TRUE(Blank(t.Row(2)));
-    EXPECT_EQ(t.Text(22, 8, 11), "| [q]Exit |");
-    for (int col = 8; col < 19; ++col)
-        EXPECT_EQ(t.At(22, col).bold, col == 11) << "column " << col;
-    EXPECT_EQ(t.Text(22, 64, 8), "| Help |");
-    EXPECT_EQ(t.Text(22, 72, 3), "───");
+    ExpectBottomAt80x24(t, "| [q]Exit |", {11}, 64, "| Help |");
 
     // A page is 18 entries, rows 4 to 21.
     EXPECT_EQ(t.Text(4, 5, 10), "#  entry 0");
@@ -235,13 +231,6 @@ TEST_F(Help, OtherKeysChangeNothing)
 // ---------------------------------------------------------------------------
 // A new terminal size: a new window, the dialog still open, the file as read.
 
-struct Size {
-    int rows;
-    int cols;
-};
-
-std::string SizeName(const Size& s) { return std::to_string(s.cols) + "x" + std::to_string(s.rows); }
-
 class HelpResized : public Help, public ::testing::WithParamInterface<Size> {};
 
 TEST_P(HelpResized, RebuildsTheWindowWithTheFirstEntryCurrent)
@@ -280,10 +269,7 @@ class HelpTooSmall : public Help, public ::testing::WithParamInterface<Size> {};
 TEST_P(HelpTooSmall, ShowsANoticeAndRecovers)
 {
     const auto [rows, cols] = GetParam();
-    const bool fits = cols >= int(std::string("Terminal too small").size());
-    auto small = [&](const Terminal& term) {
-        return (!fits || term.Contains("Terminal too small")) && !term.Contains("]Exit");
-    };
+    const auto small = TooSmallShown(cols);
     Terminal& t = OpenHelp(Lines(Entries(30)));
     ASSERT_TRUE(t.WaitFor(ShowsHelp({Entries(30)}), "the help dialog"));
 

@@ -1,7 +1,6 @@
 // What users and their files throw at the launcher: terminals it cannot
 // drive, a locale without multi-byte characters, files that never end,
-// control characters, options from files others can write, a full list,
-// keys that are not text, and wide characters.
+// control characters, and options from files others can write.
 #include "dialogs.h"
 
 #include <fcntl.h>
@@ -26,12 +25,6 @@ std::string CompileTerminfo(const TempDir& dir, const std::string& source)
     return folder;
 }
 
-std::string MenuLine(const std::string& name, const std::string& host, const std::string& port,
-                     const std::string& user)
-{
-    return name + "  ->  " + user + "@" + host + ":" + port;
-}
-
 // ---------------------------------------------------------------------------
 // A terminal that cannot place the cursor: one line on stderr that names
 // the terminal type, status 1, and nothing drawn.
@@ -53,7 +46,7 @@ TEST_P(UnusableTerminal, RefusedAtStart)
     if (!c.terminfo.empty())
         options.env["TERMINFO"] = CompileTerminfo(dir_, c.terminfo);
     const std::string err = dir_ / "stderr";
-    Terminal& t = LaunchWith(options, 24, 80, {}, {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + ShellQuote(err)});
+    Terminal& t = Launch(24, 80, {}, options, {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + ShellQuote(err)});
     EXPECT_EQ(t.WaitExit(), 1) << t.Report();
     const std::string message = ReadFile(err);
     ASSERT_FALSE(message.empty());
@@ -96,7 +89,7 @@ TEST_F(CLocale, FindLineKeepsTheKeysAfterOtherBytes)
     ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {1}, "loc"}), "loc found in one host"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines})(term); },
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines, 1})(term); },
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "nas.local", "-p", "22"}));
     ExpectQuits(t);
@@ -113,7 +106,7 @@ TEST_F(CLocale, FormKeepsTheKeysAfterOtherBytes)
     t.Enter();
     std::vector<std::string> lines = kTwoHostLines;
     lines.push_back(MenuLine("Bro", "gw", "", ""));
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the host menu with the new host"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 2, 0, "Saved"}), "the host menu with the new host current"));
     EXPECT_EQ(ReadFile(userHosts_), "Bro;gw;;;\n");
     ExpectQuits(t);
 }
@@ -219,7 +212,7 @@ TEST_P(ControlCharacters, ShowAsStandInsAndReachTheClientUnchanged)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the second host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
+        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 1})(term); },
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], c.argv);
     ExpectQuits(t);
@@ -324,11 +317,13 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
         },
         "the file and the word named, and the prompt"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host menu after the refusal"));
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the host menu after the refusal, the host still current"));
     EXPECT_TRUE(ssh_.Runs().empty());
 
     // The file is read again for the menu after this connection.
     ASSERT_EQ(chmod(path.c_str(), mode_t(c.closedMode)), 0);
+    t.Key(VTERM_KEY_UP);
+    ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "the plain host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
         [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
@@ -339,8 +334,8 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the host with the option current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 2 && Shows({lines})(term); },
-        "the host with the option connected"));
+        [&](const Terminal& term) { return ssh_.Runs().size() == 2 && Shows({lines, 1})(term); },
+        "the host with the option connected, and still current"));
     EXPECT_EQ(ssh_.Runs()[1], c.argv);
     ExpectQuits(t);
 }
@@ -368,140 +363,5 @@ INSTANTIATE_TEST_SUITE_P(
                   MenuLine("b", "b.example", "22", "bob id"), "user field \"bob id\"",
                   {"ssh", "b.example", "-p", "22", "-l", "bob", "id"}, 0664, 0600}),
     [](const auto& info) { return info.param.name; });
-
-// ---------------------------------------------------------------------------
-// With the list full, a host the add-host dialog saves cannot show: the
-// menu says so.
-
-TEST_F(Launcher, SavedIntoAFullList)
-{
-    const int n = 10010;
-    std::string file;
-    std::vector<std::string> lines;
-    for (int i = 0; i < n; ++i) {
-        const std::string s = std::to_string(i);
-        file += "h" + s + ";10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ";22;u\n";
-        lines.push_back(MenuLine("h" + s, "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "22", "u"));
-    }
-    Write(hosts_, file);
-    Terminal& t = Launch();
-    ASSERT_TRUE(t.WaitFor(Shows({lines}), "the full menu"));
-    t.Type("a");
-    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the add-host dialog"));
-    Send(t, {"extra", kTab, "extra.example"});
-    t.Enter();
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved; list full"}), "the full menu, saying so"));
-    EXPECT_EQ(ReadFile(userHosts_), "extra;extra.example;;;\n");
-    t.Key(VTERM_KEY_END);
-    ASSERT_TRUE(t.WaitFor(Shows({lines, n - 1, n - 17}), "the last host, not the new one"));
-    // Each pass says what the list leaves out.
-    Write(userHosts_, "extra;extra.example;;;\nmore;more.example;;;\n");
-    t.Type("r");
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "List full: 2 hosts left out"}), "the menu, saying what is left out"));
-    ExpectQuits(t);
-}
-
-// ---------------------------------------------------------------------------
-// In the add-host dialog, keys that are not text change no field.
-
-struct KeyCase {
-    std::string name;
-    Presses keys;
-};
-
-class FormKeysThatAreNoText : public Launcher, public ::testing::WithParamInterface<KeyCase> {};
-
-TEST_P(FormKeysThatAreNoText, LeaveTheFieldAsItWas)
-{
-    Write(hosts_, kTwoHosts);
-    Terminal& t = Launch();
-    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
-    t.Type("a");
-    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the add-host dialog"));
-    Send(t, {"web-server-one", kLeft});
-    Send(t, GetParam().keys);
-    // A key that does type proves the others reached the dialog.
-    t.Type("!");
-    ASSERT_TRUE(t.WaitFor(ShowsAddHost({{"web-server-on!e"}, 0, 14}), "the name with one more letter"));
-    Send(t, {kBackspace, kTab, "gw"});
-    t.Enter();
-    std::vector<std::string> lines = kTwoHostLines;
-    lines.push_back(MenuLine("web-server-one", "gw", "", ""));
-    ASSERT_TRUE(t.WaitFor(Shows({lines, 0, 0, "Saved"}), "the host menu with the new host"));
-    EXPECT_EQ(ReadFile(userHosts_), "web-server-one;gw;;;\n");
-    ExpectQuits(t);
-}
-
-const Press kCtrlLeft{VTERM_KEY_LEFT, VTERM_MOD_CTRL}, kAltLeft{VTERM_KEY_LEFT, VTERM_MOD_ALT},
-    kAltBackspace{VTERM_KEY_BACKSPACE, VTERM_MOD_ALT};
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, FormKeysThatAreNoText,
-    ::testing::Values(KeyCase{"CtrlLeft", {kCtrlLeft}}, KeyCase{"AltLeft", {kAltLeft}},
-                      KeyCase{"AltBackspace", {kAltBackspace}}, KeyCase{"AltLetter", {"\x1bx"}},
-                      KeyCase{"ControlCharacters", {"\x01\x02\x05\x0b\x0c\x15\x17"}}),
-    [](const auto& info) { return info.param.name; });
-
-// ---------------------------------------------------------------------------
-// Editing at the start of a field, and Home and End.
-
-struct EditCase {
-    std::string name;
-    Presses keys;
-    AddHostView view;
-};
-
-class FieldStart : public Launcher, public ::testing::WithParamInterface<EditCase> {};
-
-TEST_P(FieldStart, Edits)
-{
-    Write(hosts_, kTwoHosts);
-    Terminal& t = Launch();
-    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
-    t.Type("a");
-    ASSERT_TRUE(t.WaitFor(ShowsAddHost({}), "the add-host dialog"));
-    Send(t, GetParam().keys);
-    ASSERT_TRUE(t.WaitFor(ShowsAddHost(GetParam().view), "the fields after the keys"));
-    t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
-    ExpectQuits(t);
-    EXPECT_FALSE(std::filesystem::exists(userHosts_));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, FieldStart,
-    ::testing::Values(
-        EditCase{"BackspaceAtTheStartStaysInTheField", {"web", kTab, "gw", kHome, kBackspace}, {{"web", "gw"}, 1, 0}},
-        EditCase{"BackspaceAtTheStartOfTheFirstField", {"web", kHome, kBackspace, kBackspace}, {{"web"}, 0, 0}},
-        EditCase{"TypingAtTheStartInserts", {kTab, kTab, "222", kHome, kBackspace, "1"}, {{"", "", "1222"}, 2, 1}},
-        EditCase{"HomeThenEnd", {"web", kHome, "x", kEnd, "s"}, {{"xwebs"}}}),
-    [](const auto& info) { return info.param.name; });
-
-// ---------------------------------------------------------------------------
-// Wide characters in the find line are placed by the columns they take:
-// the end of the text shows, and the border stays.
-
-TEST_F(Launcher, FindLineOfWideCharacters)
-{
-    Write(hosts_, kTwoHosts);
-    Terminal& t = Launch();
-    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
-    t.Type("/");
-    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {0, 1}, ""}), "the empty find line"));
-    std::string typed;
-    for (int i = 0; i < 36; ++i)
-        typed += i == 35 ? "京" : "東";
-    t.Type(typed);
-    // 62 columns for text at 80: the last 31 characters.
-    std::string shown;
-    for (int i = 5; i < 36; ++i)
-        shown += i == 35 ? "京" : "東";
-    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {}, shown, 62}), "the end of the text"));
-    t.Key(VTERM_KEY_BACKSPACE, 36);
-    ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {0, 1}, ""}), "the empty find line again"));
-    t.Key(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
-    ExpectQuits(t);
-}
 
 }  // namespace

@@ -33,6 +33,15 @@ inline std::string FirstCells(const std::string& s, size_t cells)
     return out;
 }
 
+// What a menu row of n cells shows of s: all of it, or when it is longer,
+// the cells but one and an ellipsis, the sign that it is cut.
+inline std::string CutCells(const std::string& s, size_t cells)
+{
+    if (Utf8Chars(s).size() <= cells)
+        return s;
+    return FirstCells(s, cells - 1) + "…";
+}
+
 // A dialog's window on a screen of rows x cols: 10 % of the width and
 // heightMargin % of the height given up (15 for the host menu, 20 for the
 // other dialogs), centred across, one row below centre down.
@@ -177,13 +186,25 @@ inline std::function<bool(const Terminal&)> Shows(MenuView v)
             if (v.lines[i].empty()) {
                 if (got.rfind(Trim(want), 0) != 0)
                     return false;
-            } else if (got != Trim(FirstCells(want, size_t(w.width - 10)))) {
+            } else if (got != Trim(CutCells(want, size_t(w.width - 10)))) {
                 return false;
             }
             if (i == v.current && !t.At(w.top + 2 + k, w.left + 4).reverse)
                 return false;
         }
         return !t.CursorVisible();
+    };
+}
+
+// The menu over lines with host current, whichever host the page starts at.
+inline std::function<bool(const Terminal&)> ShowsCurrent(const std::vector<std::string>& lines, int current,
+                                                         const std::string& label = "Ready")
+{
+    return [=](const Terminal& t) {
+        for (int top = 0; top <= current; ++top)
+            if (Shows({lines, current, top, label})(t))
+                return true;
+        return false;
     };
 }
 
@@ -196,30 +217,80 @@ inline int Count(const Terminal& t, const std::string& cell)
     return n;
 }
 
+// A terminal size, and its name in a test's name: columns x rows.
+struct Size {
+    int rows;
+    int cols;
+};
+
+inline std::string SizeName(const Size& s) { return std::to_string(s.cols) + "x" + std::to_string(s.rows); }
+
+// The notice of a terminal too small for the frame (where the notice fits
+// in cols), and no frame.
+inline std::function<bool(const Terminal&)> TooSmallShown(int cols)
+{
+    const bool fits = cols >= int(std::string("Terminal too small").size());
+    return [fits](const Terminal& term) {
+        return (!fits || term.Contains("Terminal too small")) && !term.Contains("]Exit");
+    };
+}
+
+// A dialog's bottom border at 80x24, written out rather than derived from
+// the bounds rule: its hint bar from column 8 with exactly the hot letters
+// bold, the label at labelAt, then the border to the corner.
+inline void ExpectBottomAt80x24(const Terminal& t, const std::string& bar, const std::set<int>& bold,
+                                int labelAt, const std::string& label)
+{
+    EXPECT_EQ(t.Text(22, 8, int(bar.size())), bar);
+    for (int col = 8; col < 8 + int(bar.size()); ++col)
+        EXPECT_EQ(t.At(22, col).bold, bold.count(col) == 1) << "column " << col;
+    EXPECT_EQ(t.Text(22, labelAt, int(label.size())), label);
+    EXPECT_EQ(t.Text(22, 72, 3), "───");
+}
+
+// A host's menu line from its fields.
+inline std::string MenuLine(const std::string& name, const std::string& host, const std::string& port,
+                            const std::string& user)
+{
+    return name + "  ->  " + user + "@" + host + ":" + port;
+}
+
+// n hosts "host-I;10.0.0.I;22;uI" (or another prefix than host), their menu
+// lines, and the arguments Enter gives the client for host i.
+inline std::string NumberedHosts(int n, const std::string& prefix = "host")
+{
+    std::string file;
+    for (int i = 0; i < n; ++i)
+        file += prefix + "-" + std::to_string(i) + ";10.0.0." + std::to_string(i) + ";22;u" +
+                std::to_string(i) + "\n";
+    return file;
+}
+
+inline std::vector<std::string> NumberedLines(int n, const std::string& prefix = "host")
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i)
+        lines.push_back(prefix + "-" + std::to_string(i) + "  ->  u" + std::to_string(i) +
+                        "@10.0.0." + std::to_string(i) + ":22");
+    return lines;
+}
+
+inline std::vector<std::string> NumberedSsh(int i)
+{
+    return {"ssh", "10.0.0." + std::to_string(i), "-p", "22", "-l", "u" + std::to_string(i)};
+}
+
 class Launcher : public ::testing::Test {
 protected:
     static void Write(const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }
 
     // No arguments: the host file, the user host file and the shipped help.
+    // The options are the environment (a map or a braced list of variables
+    // will do) and the rest of the start (signals ignored at the start);
+    // runner, the words of a command that runs the launcher (as
+    // `sh -c '...'`) before its path.
     Terminal& Launch(int rows = 24, int cols = 80, std::vector<std::string> args = {},
-                     const EnvOverrides& env = {})
-    {
-        if (args.empty())
-            args = {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"};
-        args.insert(args.begin(), GW_BINARY);
-        EnvOverrides all = BaseEnv();
-        for (const auto& [k, v] : env)
-            all[k] = v;
-        term_ = std::make_unique<Terminal>(rows, cols);
-        term_->Start(args, all);
-        return *term_;
-    }
-
-    // As Launch, with the rest of the start options too (signals ignored
-    // at the start), and the words of a command that runs the launcher
-    // (as `sh -c '...'`) before its path.
-    Terminal& LaunchWith(StartOptions options, int rows = 24, int cols = 80,
-                         std::vector<std::string> args = {}, std::vector<std::string> runner = {})
+                     StartOptions options = {}, const std::vector<std::string>& runner = {})
     {
         if (args.empty())
             args = {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"};

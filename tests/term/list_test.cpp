@@ -160,13 +160,13 @@ TEST_F(ListHosts, NoHostsIsNoFaultWithoutAFilter)
 }
 
 // What the menu says in its status label goes to stderr; the hosts that
-// can be read are listed all the same.
+// can be read are listed all the same, and the status says it failed.
 TEST_F(ListHosts, SaysWhatCannotBeRead)
 {
     Write(userHosts_, "nas;nas.local;22;;\n");
     const std::string missing = dir_ / "missing";
     const Captured r = List({missing, userHosts_});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "0\tnas\t\tnas.local\t22\t" + userHosts_ + ":1\n");
     EXPECT_EQ(r.err, "gatewrangler: Cannot read " + missing + ": No such file or directory\n");
 }

@@ -128,9 +128,9 @@ TEST_F(Recent, NoHistoryNeitherReadsNorWrites)
     ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 0, "Ready"), "nothing is recent"));
     ConnectTo(t, 2, files, "Ready");
     t.Type("s");
-    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 0, "No history (--no-history)"), "s says there is no history"));
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 2, "No history (--no-history)"), "s says there is no history"));
     t.Type("j");
-    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 1, "Ready"), "still the files' order"));
+    ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 6, 3, "Ready"), "still the files' order"));
     ExpectQuits(t);
     EXPECT_FALSE(std::filesystem::exists(state_));
 }
@@ -170,7 +170,7 @@ TEST_F(Recent, ALockedHistoryDoesNotHoldUpTheClient)
     ASSERT_TRUE(t.WaitForText("fake-ssh: waiting"));
     close(held);
     t.Type("\n");
-    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 0, "Ready"), "the menu back, nothing to report"));
+    ASSERT_TRUE(t.WaitFor(ShowsOrder({0, 1, 2, 3, 4, 5}, 6, 1, "Ready"), "the menu back, nothing to report"));
     EXPECT_NE(ReadFile(history_).find("host-1;10.0.0.1;22;u"), std::string::npos) << ReadFile(history_);
     ExpectQuits(t);
 }

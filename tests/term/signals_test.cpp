@@ -86,7 +86,7 @@ TEST_P(HangUp, EndsTheLauncherWith129)
     ssh_.Set({0, "", /*waitForEnter=*/true});
     StartOptions options;
     options.ignoredSignals = {SIGHUP};
-    Terminal& t = LaunchWith(options, 24, 80, Args());
+    Terminal& t = Launch(24, 80, Args(), options);
     Reach(t, GetParam());
     if (HasFatalFailure())
         return;
@@ -140,7 +140,7 @@ TEST_P(Ended, WithTheSignalsStatusAndTheTerminalRestored)
     // which starts with every signal at its default.
     const std::vector<std::string> runner = {
         "/bin/sh", "-c", "trap : INT QUIT TERM; ulimit -c 0; \"$0\" \"$@\"; s=$?; stty -a; echo \"status=$s\""};
-    Terminal& t = LaunchWith({}, 24, 80, Args(), runner);
+    Terminal& t = Launch(24, 80, Args(), {}, runner);
     Reach(t, c.place);
     if (HasFatalFailure())
         return;
@@ -265,7 +265,7 @@ TEST_P(ClientStart, HasTheLaunchersSignalState)
 {
     StartOptions options;
     options.ignoredSignals = GetParam().ignored;
-    Terminal& t = LaunchWith(options, 24, 80, Args());
+    Terminal& t = Launch(24, 80, Args(), options);
     ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(

@@ -12,15 +12,17 @@ const std::string kConfig = "Host web1 web2\n"
                             "Host *.internal db\n"
                             "  Port 2222\n"
                             "Match host db\n"
-                            "  User ignored\n"
+                            "  User dba\n"
                             "Host db\n"
                             "  HostName 10.0.0.5\n"
                             "Host *\n"
                             "  User fallback\n";
 const std::vector<std::string> kConfigLines = {"web1  ->  deploy@web1.example.com:",
-                                               "web2  ->  deploy@web2.example.com:", "db  ->  fallback@10.0.0.5:2222"};
+                                               "web2  ->  deploy@web2.example.com:", "db  ->  dba@10.0.0.5:2222"};
 
-TEST_F(Launcher, ConfigHostsComeAfterTheHostFilesAndConnectByAlias)
+class SshHosts : public Launcher {};
+
+TEST_F(SshHosts, ConfigHostsComeAfterTheHostFilesAndConnectByAlias)
 {
     Write(hosts_, "shared;shared.example;22;me\n");
     Write(userHosts_, "mine;mine.example;22;me\n");
@@ -31,15 +33,15 @@ TEST_F(Launcher, ConfigHostsComeAfterTheHostFilesAndConnectByAlias)
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host files' hosts, then the configuration's"));
     t.Key(VTERM_KEY_DOWN, 4);
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-                          "the menu after the client"));
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 4})(term); },
+                          "the menu after the client, the host still current"));
     // The client applies its whole configuration itself: no -p, no -l.
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "-F", config, "db"}));
     ExpectQuits(t);
 }
 
 // With --ssh-config no path is needed, and an empty one means no host file.
-TEST_F(Launcher, ConfigHostsAlone)
+TEST_F(SshHosts, ConfigHostsAlone)
 {
     const std::string config = dir_.Write("config", kConfig);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--ssh-config=" + config},
@@ -56,7 +58,7 @@ TEST_F(Launcher, ConfigHostsAlone)
 
 // Read again in every pass, like the host files. Without a HostName the
 // client connects to the alias itself, so the alias shows as the host.
-TEST_F(Launcher, ConfigIsReadAgainInEveryPass)
+TEST_F(SshHosts, ConfigIsReadAgainInEveryPass)
 {
     const std::string config = dir_.Write("config", "Host one\n");
     Terminal& t = Launch(24, 80, {"--ssh-config=" + config});

@@ -50,10 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"NoTitleToSet", "vt100", "web;gw.example;22;ops\n", ""}),
     [](const auto& info) { return info.param.name; });
 
+class TitleBar : public Launcher {};
+
 // A terminal with a status line has the session's name written there,
 // through its own capabilities, the column filled in, and the line emptied
 // afterwards, as it has no stack to give the old text back.
-TEST_F(Launcher, TitleOnTheStatusLineWhereTheTerminalHasOne)
+TEST_F(TitleBar, TitleOnTheStatusLineWhereTheTerminalHasOne)
 {
     const std::string source = dir_ / "status.ti";
     Write(source, "gw-status|a terminal with a status line,\n"

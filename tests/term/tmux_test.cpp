@@ -541,6 +541,11 @@ TEST_P(PanesThatFit, AllOrNone)
     Keys(MarkAll(c.hosts));
     ASSERT_TRUE(WaitScreen("gw:0", std::to_string(c.hosts - 1) + ":+")) << Screen("gw:0");
     Keys({"T"});
+    // More than 8 panes are opened only when asked for.
+    if (c.hosts > 8) {
+        ASSERT_TRUE(WaitScreen("gw:0", "| Open " + std::to_string(c.hosts) + " panes? y/n |")) << Screen("gw:0");
+        Keys({"y"});
+    }
     ASSERT_TRUE(WaitScreen("gw:0", "| " + c.label + " |")) << Screen("gw:0");
     if (c.panes == 0) {
         EXPECT_EQ(Windows().size(), 1u);

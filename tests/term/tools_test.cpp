@@ -34,8 +34,15 @@ TEST_P(Tools, RunWithTheArgumentsOfEnter)
     t.Key(VTERM_KEY_DOWN, c.host);
     ASSERT_TRUE(t.WaitFor(Shows({lines, c.host}), "the host current"));
     t.Type(c.key);
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
-                          "the tool run, and the menu back"));
+    // What the key install says stays until Enter.
+    if (c.key == "K") {
+        ASSERT_TRUE(t.WaitFor([&](const Terminal& term) {
+            return ssh_.Runs().size() == 1 && term.Contains("Press Enter to return to the menu.");
+        }, "the key install's output kept"));
+        t.Enter();
+    }
+    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, c.host})(term); },
+                          "the tool run, and the menu back on the same host"));
     std::vector<std::string> want = c.argv;
     for (std::string& arg : want)
         if (arg == "CONFIG")
@@ -106,9 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"KeyInstallMissing", "K", 0, true, "Cannot start ssh-copy-id: No such file or directory (not found on PATH)"}),
     [](const auto& info) { return info.param.name; });
 
+class HostTools : public Launcher {};
+
 // A session of the file transfer that ends as the remote side wants is no
 // failure: the menu comes back at once.
-TEST_F(Launcher, SftpThatEndsWellReturnsAtOnce)
+TEST_F(HostTools, SftpThatEndsWellReturnsAtOnce)
 {
     Write(hosts_, kHosts);
     ssh_.Set({1, ""});
@@ -121,7 +130,7 @@ TEST_F(Launcher, SftpThatEndsWellReturnsAtOnce)
 }
 
 // Hosts from a file that others can change are refused as for Enter.
-TEST_F(Launcher, ToolsRefuseWhatEnterRefuses)
+TEST_F(HostTools, ToolsRefuseWhatEnterRefuses)
 {
     WriteFile(hosts_, "x;x.example -oProxyCommand=id;22;u\n", 0666);
     Terminal& t = Launch(24, 200, {hosts_});

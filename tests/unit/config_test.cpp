@@ -21,29 +21,9 @@ void PrintTo(const t_host& h, std::ostream* os)
 
 namespace {
 
+using testfiles::HostsOf;
+using testfiles::MenuLines;
 using testfiles::TempDir;
-
-std::vector<t_host> Read(const std::string& bytes)
-{
-    TempDir dir;
-    std::string file = dir.Write("hosts", bytes);
-    Config config;
-    config.Initialize(file.c_str());
-    return config.GetHosts();
-}
-
-std::vector<std::string> Lines(Config& config)
-{
-    char** list = nullptr;
-    int n = config.CopyToCharArray(list);
-    std::vector<std::string> lines;
-    for (int i = 0; i < n; ++i) {
-        lines.emplace_back(list[i]);
-        delete[] list[i];
-    }
-    delete[] list;
-    return lines;
-}
 
 std::vector<std::string> Command(const std::string& line)
 {
@@ -65,9 +45,9 @@ class HostLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(HostLine, GivesTheHostsOfItsFields)
 {
-    EXPECT_EQ(Read(GetParam().line + "\n"), GetParam().hosts) << GetParam().line;
+    EXPECT_EQ(HostsOf(GetParam().line + "\n"), GetParam().hosts) << GetParam().line;
     // The last line needs no LF.
-    EXPECT_EQ(Read(GetParam().line), GetParam().hosts) << GetParam().line;
+    EXPECT_EQ(HostsOf(GetParam().line), GetParam().hosts) << GetParam().line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +158,7 @@ TEST(HostFile, LineLengthLimitSkipsOnlyTheLongLine)
     const std::string fill255 = fill254 + "u";
     const std::string comment300 = "#" + std::string(299, 'c');
 
-    auto hosts = Read("a;b;c;d\n" + fill254 + "\n" + fill255 + "\n" + std::string(300, ';') +
+    auto hosts = HostsOf("a;b;c;d\n" + fill254 + "\n" + fill255 + "\n" + std::string(300, ';') +
                       "\n" + comment300 + "\n" + fill254 + "\r\n" + fill255 + "\r\n" +
                       "e;f;g;h\n" + fill255);
     ASSERT_EQ(hosts.size(), 4u);
@@ -194,8 +174,8 @@ TEST(HostFile, CrLfFileGivesTheSameHostsAsLfFile)
     std::string crlf;
     for (char c : lf)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(Read(crlf), Read(lf));
-    EXPECT_EQ(Read(lf).size(), 2u);
+    EXPECT_EQ(HostsOf(crlf), HostsOf(lf));
+    EXPECT_EQ(HostsOf(lf).size(), 2u);
 }
 
 TEST(HostFile, HostFileThenUserHostFileInOrderWithDuplicates)
@@ -235,7 +215,7 @@ TEST(HostFile, FilesThatCannotBeReadAddNothing)
         Config none;
         none.Initialize(path.c_str());
         EXPECT_TRUE(none.GetHosts().empty()) << path;
-        EXPECT_TRUE(Lines(none).empty());
+        EXPECT_TRUE(MenuLines(none).empty());
     }
 
     if (geteuid() != 0) {
@@ -249,8 +229,8 @@ TEST(HostFile, FilesThatCannotBeReadAddNothing)
 
 TEST(HostFile, OnlyCommentsAndEmptyLinesGiveNoHosts)
 {
-    EXPECT_TRUE(Read("").empty());
-    EXPECT_TRUE(Read("# one\n\n#two;x;y;z\n\n").empty());
+    EXPECT_TRUE(HostsOf("").empty());
+    EXPECT_TRUE(HostsOf("# one\n\n#two;x;y;z\n\n").empty());
 }
 
 TEST(HostFile, ListStopsAtTheLastIndexBelowTheResultCodes)
@@ -309,7 +289,7 @@ TEST(MenuLine, NameArrowUserAtHostColonPort)
                                 "B\xc3\xbcro;b.local;22;j\xc3\xbcrgen\n");
     Config config;
     config.Initialize(file.c_str());
-    EXPECT_EQ(Lines(config),
+    EXPECT_EQ(MenuLines(config),
               (std::vector<std::string>{"web  ->  ops@gw:2222", "  ->  @:",
                                         "web   ->   ops@ gw : 22 ",
                                         "B\xc3\xbcro  ->  j\xc3\xbcrgen@b.local:22"}));
@@ -330,7 +310,7 @@ TEST(MenuLine, LongLineIsCutToItsBufferWithoutSplittingACharacter)
     Config config;
     config.Initialize(file.c_str());
     ASSERT_EQ(config.GetHosts().size(), 2u);
-    auto lines = Lines(config);
+    auto lines = MenuLines(config);
     EXPECT_EQ(lines[0].size(), linereader::MAX_LINE);
     EXPECT_EQ(lines[0], (std::string(83, 'n') + "  ->  " + std::string(83, 'u') + "@" +
                          std::string(81, 'h')));
@@ -553,7 +533,7 @@ TEST(MenuLine, ControlCharactersShowAsStandIns)
                                                "cr\rbs\b;h;22;\x7f\n\xff\xfe;h;22;u\n");
     Config config;
     config.Initialize(file.c_str());
-    EXPECT_EQ(Lines(config), (std::vector<std::string>{"tab here  ->  u@h x:22", "esc?[31m  ->  u?@h:22",
+    EXPECT_EQ(MenuLines(config), (std::vector<std::string>{"tab here  ->  u@h x:22", "esc?[31m  ->  u?@h:22",
                                                        "cr?bs?  ->  ?@h:22", "??  ->  u@h:22"}));
     std::vector<std::string> cmd;
     config.GetSshCommandById(cmd, 1);
@@ -572,7 +552,7 @@ TEST(MenuLine, ConfigurationHostsShowStandInsToo)
                                                 "Host one two\n  HostName %h.example.org\n");
     Config config;
     config.AppendSshConfig(sshconfig::OnlyFile(file), file);
-    EXPECT_EQ(Lines(config), (std::vector<std::string>{"plain  ->  u@p.example.org:22", "esc  ->  u?[31m@esc:",
+    EXPECT_EQ(MenuLines(config), (std::vector<std::string>{"plain  ->  u@p.example.org:22", "esc  ->  u?[31m@esc:",
                                                        "del  ->  @long-host-name?:", "tail  ->  @abcdefghij?:",
                                                        "B\xc3\xbcro  ->  @B\xc3\xbcro:", "one  ->  @one.example.org:",
                                                        "two  ->  @two.example.org:"}));

@@ -44,7 +44,7 @@ bool Write(int writer, const std::string& hosts, const std::string& history)
     // A save retries for as long as it waits for the lock, however often
     // the file is replaced meanwhile. Sanitizers on a busy machine make a
     // turn slow: the wait here is long enough that no turn decides.
-    safewrite::SetLockWait(10 * safewrite::LOCK_WAIT_MS);
+    const auto wait = safewrite::LockWait(10 * safewrite::LOCK_WAIT_MS);
     History h(history);
     for (int round = 0; round < kRounds; ++round) {
         const std::string name = NameOf(writer, round);

@@ -113,13 +113,15 @@ TEST(Details, OfAConfigurationHost)
 }
 
 // What nothing sets shows what the client takes instead: the alias, the
-// user's own name, port 22, its default keys, no agent; and Match sections,
-// which are not read here, are counted, so that no value looks surer than
-// it is.
-TEST(Details, WhatNothingSetsAndTheMatchSectionsNotRead)
+// user's own name, port 22, its default keys, no agent. Match sections
+// apply as the client decides; a Match exec is never run, and what it could
+// change says so; a Match the client refuses shows the client's words.
+TEST(Details, WhatNothingSetsWhatMatchSetsAndWhatMatchExecCouldChange)
 {
     TempDir dir;
-    const std::string top = dir.Write("config", "Host db\n  User pg\nMatch host db\n  Port 2200\nMatch all\n  User x\n");
+    const std::string top = dir.Write("config", "Host db\n  User pg\nMatch host db\n  Port 2200\nMatch all\n  User x\n"
+                                                "Match exec \"touch " + dir.path() + "/ran\"\n  User e\n  HostName e\n"
+                                                "  IdentityFile e\n");
     Config hosts;
     hosts.AppendSshConfig(sshconfig::OnlyFile(top), top);
     ASSERT_EQ(hosts.Count(), 1);
@@ -128,11 +130,13 @@ TEST(Details, WhatNothingSetsAndTheMatchSectionsNotRead)
         shown[line.label] = line.value;
     const struct passwd* pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
-    EXPECT_EQ(shown["HostName"], "(not set); the client uses the alias, db");
+    const std::string exec = "; depends on Match exec at " + top + ":7";
+    EXPECT_EQ(shown["HostName"], "(not set); the client uses the alias, db" + exec);
     EXPECT_EQ(shown["User"], "pg");
-    EXPECT_EQ(shown["Port"], "(not set); the client uses 22");
-    EXPECT_EQ(shown["IdentityFile"], "(not set); the client tries its default keys");
-    EXPECT_EQ(shown["Match"], "2 sections not read: what they set for this host is not shown");
+    EXPECT_EQ(shown["Port"], "2200");
+    EXPECT_EQ(shown["IdentityFile"], "(not set); the client tries its default keys" + exec);
+    EXPECT_EQ(shown.count("Match"), 0u);
+    EXPECT_NE(access((dir.path() + "/ran").c_str(), F_OK), 0) << "a Match exec command ran";
 
     dir.Write("config", "Host db\n");
     shown.clear();
@@ -140,6 +144,12 @@ TEST(Details, WhatNothingSetsAndTheMatchSectionsNotRead)
         shown[line.label] = line.value;
     EXPECT_EQ(shown["User"], "(not set); the client uses " + std::string(pw->pw_name));
     EXPECT_EQ(shown.count("Match"), 0u);
+
+    dir.Write("config", "Host db\nMatch host\n");
+    shown.clear();
+    for (const details::t_line& line : details::Of(hosts, 0))
+        shown[line.label] = line.value;
+    EXPECT_EQ(shown["Match"], "the client stops: " + top + " line 2: Missing Match criteria for host");
 }
 
 // Labels padded to one width; a long value goes on under its start, after

@@ -1,5 +1,5 @@
 // Files for the unit tests: those of every kind of test, and what only the
-// unit tests need besides.
+// unit tests need besides, the hosts and menu lines of a host file among them.
 #pragma once
 
 #include <dirent.h>
@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testfiles {
 
@@ -70,6 +71,30 @@ void WithFileSizeLimit(rlim_t limit, Fn fn)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// The hosts that a host file of these bytes gives.
+inline std::vector<t_host> HostsOf(const std::string& bytes)
+{
+    TempDir dir;
+    std::string file = dir.Write("hosts", bytes);
+    Config config;
+    config.Initialize(file.c_str());
+    return config.GetHosts();
+}
+
+// The menu lines of a host list, as the menu gets them.
+inline std::vector<std::string> MenuLines(Config& config)
+{
+    char** list = nullptr;
+    int n = config.CopyToCharArray(list);
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) {
+        lines.emplace_back(list[i]);
+        delete[] list[i];
+    }
+    delete[] list;
+    return lines;
 }
 
 } // namespace testfiles

@@ -208,18 +208,21 @@ TEST(LineReader, APassWaitsUntilItsDeadline)
     HeldFifo late(dir / "late", "a\n");
     ASSERT_GE(late.fd, 0);
     gSlow = &late;
-    linereader::SetStop(SendMore);
-    linereader::t_pass over{1 << 20, std::chrono::steady_clock::now()};
-    EXPECT_EQ(ReadInPass(dir / "late", over), (std::vector<std::string>{"a"}));
-    EXPECT_FALSE(over.stopped);
+    {
+        const auto stop = linereader::StopWhen(SendMore);
+        linereader::t_pass over{1 << 20, std::chrono::steady_clock::now()};
+        EXPECT_EQ(ReadInPass(dir / "late", over), (std::vector<std::string>{"a"}));
+        EXPECT_FALSE(over.stopped);
+    }
 
     HeldFifo early(dir / "early", "a\n");
     ASSERT_GE(early.fd, 0);
     gSlow = &early;
-    linereader::SetStop(SendMoreAndEnd);
-    linereader::t_pass ahead{1 << 20, std::chrono::steady_clock::now() + std::chrono::minutes(1)};
-    EXPECT_EQ(ReadInPass(dir / "early", ahead), (std::vector<std::string>{"a", "b"}));
-    linereader::SetStop(nullptr);
+    {
+        const auto stop = linereader::StopWhen(SendMoreAndEnd);
+        linereader::t_pass ahead{1 << 20, std::chrono::steady_clock::now() + std::chrono::minutes(1)};
+        EXPECT_EQ(ReadInPass(dir / "early", ahead), (std::vector<std::string>{"a", "b"}));
+    }
     gSlow = nullptr;
 }
 
@@ -246,16 +249,18 @@ TEST(LineReader, ASignalEndsTheReadAtOnce)
     sigemptyset(&on.sa_mask);
     ASSERT_EQ(sigaction(SIGALRM, &on, &old), 0);
     gAlarmed = 0;
-    linereader::SetStop(Alarmed);
-    const itimerval soon{{0, 0}, {0, 20000}};
-    setitimer(ITIMER_REAL, &soon, nullptr);
     // A read that went on would wait this long, and fail below.
     linereader::t_pass pass{1 << 20, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
-    const std::vector<std::string> lines = ReadInPass(dir / "fifo", pass);
-    const itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
+    std::vector<std::string> lines;
+    {
+        const auto stop = linereader::StopWhen(Alarmed);
+        const itimerval soon{{0, 0}, {0, 20000}};
+        setitimer(ITIMER_REAL, &soon, nullptr);
+        lines = ReadInPass(dir / "fifo", pass);
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
     sigaction(SIGALRM, &old, nullptr);
-    linereader::SetStop(nullptr);
     EXPECT_TRUE(gAlarmed);
     EXPECT_TRUE(pass.stopped);
     EXPECT_LE(lines.size(), 1u);

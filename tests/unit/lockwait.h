@@ -8,10 +8,10 @@ namespace testfiles {
 
 class ShortLockWait {
 public:
-    explicit ShortLockWait(int ms = 100) { safewrite::SetLockWait(ms); }
-    ~ShortLockWait() { safewrite::SetLockWait(safewrite::LOCK_WAIT_MS); }
-    ShortLockWait(const ShortLockWait&) = delete;
-    ShortLockWait& operator=(const ShortLockWait&) = delete;
+    explicit ShortLockWait(int ms = 100) : wait(safewrite::LockWait(ms)) {}
+
+private:
+    const Scoped<int> wait;
 };
 
 } // namespace testfiles

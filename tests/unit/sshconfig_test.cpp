@@ -19,6 +19,7 @@
 
 #include "files.h"
 #include "linereader.h"
+#include "sshclient.h"
 
 namespace {
 
@@ -28,29 +29,9 @@ using sshconfig::t_entry;
 using sshconfig::t_file;
 
 using testfiles::TempDir;
-
-// Sets HOME, which the glob of an Include expands ~ with, for one scope.
-class HomeIs {
-public:
-    explicit HomeIs(const std::string& home)
-    {
-        if (const char* old = std::getenv("HOME"))
-            old_ = old;
-        had_ = std::getenv("HOME") != nullptr;
-        setenv("HOME", home.c_str(), 1);
-    }
-    ~HomeIs()
-    {
-        if (had_)
-            setenv("HOME", old_.c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
+using sshclient::HomeIs;
+using sshclient::RunClient;
+using sshclient::t_client;
 
 // alias, hostname, user, port: compared as rows so that a failure prints them.
 using Row = std::vector<std::string>;
@@ -167,10 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"config", "Host a b c\nHost * !b\n Port 1\nHost !c a c\n User u\n"
                              "Host !a !b\n HostName never\n"}},
                  {{"a", "", "u", "1"}, {"b", "", "", ""}, {"c", "", "", "1"}}},
-        ReadCase{"MatchEndsTheSectionAndNeverApplies",
+        ReadCase{"MatchEndsTheSectionAndAppliesAsTheClientDecides",
                  {{"config", "Host a\nMatch host a\n User m\nHost b\n Port 2\nMatch all\n"
                              " User all\nHost c\n"}},
-                 {{"a", "", "", ""}, {"b", "", "", "2"}, {"c", "", "", ""}}},
+                 {{"a", "", "m", ""}, {"b", "", "all", "2"}, {"c", "", "all", ""}}},
         ReadCase{"FirstValueWins",
                  {{"config", "Host a\n User first\n User again\nHost *\n User star\n"
                              " Port 2222\nHost a b\n User second\n Port 1\n HostName ab\n"}},
@@ -190,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "Host Shouty\n CanonicalizeHostname yes\n"
                              "Host b\n User bob\n Port 2200\n HostName elsewhere\n"
                              "Host shouty\n User low\n"}},
-                 {{"a", "b", "bob", "2200"}, {"k", "b", "bob", "1"}, {"u", "B", "bob", "2200"},
+                 {{"a", "b", "bob", "2200"}, {"k", "b", "bob", "1"}, {"u", "b", "bob", "2200"},
                   {"n", "b", "", ""}, {"Shouty", "", "low", ""}, {"b", "elsewhere", "bob", "2200"},
                   {"shouty", "", "low", ""}}},
         ReadCase{"CanonicalizeHostnameForEveryAlias",
@@ -199,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"y", "", "uy", ""}, {"x", "y", "uy", ""}}},
         ReadCase{"HostNamePercent",
                  {{"config", "Host a B\n HostName %h.x%%y%r%\nHost c\n HostName %%h-%h%\n"}},
-                 {{"a", "a.x%y%r%", "", ""}, {"B", "B.x%y%r%", "", ""},
+                 {{"a", "a.x%y%r%", "", ""}, {"B", "b.x%y%r%", "", ""},
                   {"c", "%h-c%", "", ""}}},
         ReadCase{"IncludeRelativeAtItsPlace",
                  {{"config", "Host first\nHost x\nInclude part\nHost last\n User ul\n"},
@@ -337,10 +318,7 @@ TEST(SshConfigFiles, FilesThatCannotBeReadAddNothing)
 TEST(SshConfigFiles, IncludesOfWhatIsNoRegularFileAreSkipped)
 {
     // The top FIFO is read for a tenth of a second, not the whole one.
-    struct ShortWait {
-        ShortWait() { linereader::SetNonRegularWait(100); }
-        ~ShortWait() { linereader::SetNonRegularWait(linereader::NON_REGULAR_MS); }
-    } wait;
+    const auto wait = linereader::NonRegularWait(100);
     TempDir dir;
     // FIFOs that hold a line and are held open for writing, so that a
     // reader would wait for more.
@@ -386,14 +364,16 @@ TEST(SshConfigFiles, AStopEndsTheReadOfEveryFile)
     const int held2 = open(fifo2.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(held2, 0);
     const std::string regular = dir.Write("regular", "Host three\n");
-    linereader::SetStop([] {
-        int left = -1;
-        return ioctl(gHeld, FIONREAD, &left) == 0 && left == 0;
-    });
-    const auto entries = sshconfig::Read(
-        {t_file{fifo, dir.path(), true}, t_file{fifo2, dir.path(), true}, t_file{regular, dir.path(), true}},
-        100);
-    linereader::SetStop(nullptr);
+    std::vector<sshconfig::t_entry> entries;
+    {
+        const auto stop = linereader::StopWhen([] {
+            int left = -1;
+            return ioctl(gHeld, FIONREAD, &left) == 0 && left == 0;
+        });
+        entries = sshconfig::Read(
+            {t_file{fifo, dir.path(), true}, t_file{fifo2, dir.path(), true}, t_file{regular, dir.path(), true}},
+            100);
+    }
     close(held2);
     close(gHeld);
     EXPECT_EQ(Rows(entries), (std::vector<Row>{{"one", "", "", ""}}));
@@ -647,11 +627,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"config", "Host a\n HostName B\n IdentityFile one\n CanonicalizeHostname yes\n"
                                  "Host b\n HostName never\n User ub\n IdentityFile two\n IdentityFile one\n"
                                  " ProxyJump pj\n"}},
-                     "a", Want({"B", "ub", "", "pj"}, {"one", "two"})},
+                     "a", Want({"b", "ub", "", "pj"}, {"one", "two"})},
         SettingsCase{"MatchAndIncludesUnderIt",
                      {{"config", "Host a\n Include inc\nMatch all\n User m\n"},
                       {"inc", "IdentityFile inner\nHost a\n Port 5\nHost x\n Port 6\n"}},
-                     "a", Want({"", "", "5"}, {"inner"})},
+                     "a", Want({"", "m", "5"}, {"inner"})},
         SettingsCase{"IdentityFileOnceFromEachKindOfFile",
                      {{"config", "Host a\n IdentityFile same\n IdentityFile same\n"}}, "a", Want({}, {"same"})}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
@@ -664,63 +644,6 @@ TEST(SshConfigSettings, IdentityFilesOfTheUserAndTheSystemCountApart)
     const std::string system = dir.Write("system", "IdentityFile ~/.ssh/id\nIdentityFile ~/.ssh/id\n");
     const auto s = sshconfig::SettingsOf({t_file{user, dir.path(), true}, t_file{system, dir.path(), false}}, "a");
     EXPECT_EQ(s.identityFiles, (std::vector<std::string>{"~/.ssh/id", "~/.ssh/id"}));
-}
-
-// What ssh -G prints of an alias: its exit status, and every value it
-// prints by keyword, in order.
-struct t_client {
-    int status = -1;
-    std::string output;
-    std::map<std::string, std::string> values;
-    std::map<std::string, std::vector<std::string>> all;
-};
-
-t_client RunClient(const char* ssh, const std::string& config, const std::string& alias)
-{
-    t_client client;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return client;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        const char* argv[] = {ssh, "-G", "-F", config.c_str(), alias.c_str(), nullptr};
-        execv(ssh, const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0)
-            client.output.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        client.status = WEXITSTATUS(status);
-    std::size_t pos = 0;
-    while (pos < client.output.size()) {
-        std::size_t end = client.output.find('\n', pos);
-        if (end == std::string::npos)
-            end = client.output.size();
-        const std::string line = client.output.substr(pos, end - pos);
-        for (const char* key : {"hostname", "user", "port"}) {
-            const std::string prefix = std::string(key) + " ";
-            if (line.compare(0, prefix.size(), prefix) == 0 && !client.values.count(key))
-                client.values[key] = line.substr(prefix.size());
-        }
-        const std::size_t blank = line.find(' ');
-        if (blank != std::string::npos)
-            client.all[line.substr(0, blank)].push_back(line.substr(blank + 1));
-        pos = end + 1;
-    }
-    return client;
 }
 
 std::string Lower(std::string s)
