@@ -31,6 +31,10 @@ const char* const USAGE =
     "                      client's (ControlMaster), ended when the launcher ends\n"
     "  --reuse=keep        the same, and the shared connections stay for 10 minutes\n"
     "                      after their last session, beyond the launcher's end\n"
+    "  --check-hosts       check at start which hosts on screen answer, as p does\n"
+    "  --color             colour always, as --color=always\n"
+    "  --color=WHEN        colour: auto (when the terminal has it; the default),\n"
+    "                      always or never; NO_COLOR set turns it off\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "  --                  the end of the options\n";
@@ -51,6 +55,8 @@ const std::vector<t_option>& Options()
         {"--no-title", O::NO_TITLE, O::NONE},
         {"--check", O::CHECK, O::NONE},
         {"--reuse", O::REUSE, O::OPTIONAL},
+        {"--check-hosts", O::CHECK_HOSTS, O::NONE},
+        {"--color", O::COLOR, O::OPTIONAL},
     };
     return options;
 }
@@ -130,6 +136,23 @@ t_arguments Parse(int argc, const char* const* argv)
             break;
         case t_option::CHECK:
             a.check = true;
+            break;
+        case t_option::CHECK_HOSTS:
+            a.checkHosts = true;
+            break;
+        case t_option::COLOR:
+            // Alone it is always, as with the common tools.
+            if (!joined || value == "always") {
+                a.color = t_arguments::ALWAYS;
+            } else if (value == "auto") {
+                a.color = t_arguments::AUTO;
+            } else if (value == "never") {
+                a.color = t_arguments::NEVER;
+            } else {
+                a.outcome = t_arguments::USAGE;
+                a.error = "--color takes auto, always or never";
+                return a;
+            }
             break;
         case t_option::REUSE:
             if (joined && value != "keep") {

@@ -20,6 +20,8 @@ struct t_arguments {
     bool check = false;             // --check: the skipped lines of the files, no menu
     bool reuse = false;             // --reuse or --reuse=keep: connections share a master
     bool keepMasters = false;       // --reuse=keep: the masters outlive the launcher
+    bool checkHosts = false;        // --check-hosts: the first menu checks which hosts answer
+    enum Color { AUTO, ALWAYS, NEVER } color = AUTO; // --color=WHEN
     std::vector<std::string> paths; // host file, user host file, help file
     std::vector<std::string> files; // every path, for --check
 };
@@ -31,7 +33,7 @@ extern const char* const USAGE;
 // The options the parser knows, one entry a name. The help file, the
 // manual and the README list the same names; a test holds them to it.
 struct t_option {
-    enum Option { END, HELP, VERSION, SSH_CONFIG, RECENT, NO_HISTORY, LIST, FILTER, NO_TITLE, CHECK, REUSE };
+    enum Option { END, HELP, VERSION, SSH_CONFIG, RECENT, NO_HISTORY, LIST, FILTER, NO_TITLE, CHECK, REUSE, CHECK_HOSTS, COLOR };
     enum Value {
         NONE,     // the name alone
         OPTIONAL, // the name alone, or NAME=VALUE with a VALUE

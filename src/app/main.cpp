@@ -206,6 +206,7 @@ int main(int argc, char** argv)
         return 1;
     if (args.filtering)
         app.SetFind(args.filter);
+    app.SetCheckHosts(args.checkHosts);
     // A signal that ends the program ends the reading of its files at once.
     const auto stop = linereader::StopWhen([] { return signals::Ending() != 0; });
     app.Run();

@@ -26,6 +26,9 @@ const t_frame_style kHostMenuFrame = {
 const std::vector<t_hint> kFindHints = {{"Esc", "Close"}, {"Return", "Select"}};
 
 const char kMark[] = " * ";
+// The column of which hosts answer, at the end of each line: "unresolved"
+// and a blank before it.
+constexpr int kReachColumns = 11;
 const char kReady[] = "Ready";
 const char kRecentFirst[] = "Recent first";
 
@@ -57,13 +60,14 @@ void DrawFindLine(WINDOW* win, int width, const FindLine& find)
 
 } // namespace
 
-HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions, const t_groups& groups)
+HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions, const t_groups& groups,
+                   reach::Checker* checker)
     : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)), groups(groups),
       find(items, size, &groups), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileRows),
       first(0), formatted(false), movedInFind(false), currentGone(false),
       // The menu aligns the lines after the widest name it holds; it holds a
       // stretch of the list, so every name is as wide as the widest of all.
-      nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
+      nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2), checker(checker)
 {
     std::iota(fileOrder.begin(), fileOrder.end(), 0);
     if (groups.Any()) {
@@ -130,6 +134,11 @@ int HostMenu::Loop()
     else
         status = Label();
     state.status.clear();
+    if (state.checkHosts && menu) {
+        state.checkHosts = false;
+        CheckHosts();
+        status = Label();
+    }
     bool draw = true;
     for (;;) {
         // Once the size has changed, curses has cut the windows down to the
@@ -160,6 +169,12 @@ int HostMenu::Loop()
         const keys::t_key key = frame.ReadKey();
         if (frame.SizeChanged())
             continue;
+        // Checks under way move on between keys; what they learnt is drawn
+        // at once, over the lines it is about.
+        if (checker && checker->Busy() > 0 && checker->Step() && key.kind == keys::t_key::NONE && menu) {
+            DrawReach();
+            frame.Refresh();
+        }
         // A read that timed out is no key: nothing changes, but a number
         // being typed may have ended.
         draw = key.kind != keys::t_key::NONE;
@@ -283,6 +298,10 @@ HostMenu::t_outcome HostMenu::HostKey(keys::Action action)
     case keys::Action::CLEAR_MARKS:
         if (menu)
             ClearMarks();
+        break;
+    case keys::Action::CHECK_HOSTS:
+        if (menu)
+            CheckHosts();
         break;
     default:
         refresh();
@@ -814,6 +833,84 @@ void HostMenu::DrawHeadings()
     }
 }
 
+void HostMenu::CheckHosts()
+{
+    if (!checker || !actions.target) {
+        status = "No check here";
+        return;
+    }
+    std::vector<int> hosts = state.marks;
+    if (hosts.empty()) {
+        const std::size_t top = Top();
+        for (std::size_t at = top; at < top + Page() && at < list->size(); ++at)
+            if (!(*list)[at].IsHeading())
+                hosts.push_back((*list)[at].index);
+    }
+    if (hosts.empty())
+        return;
+    for (const int host : hosts) {
+        const t_target target = actions.target(host);
+        const std::string& key = ReachKey(host);
+        if (target.via.empty())
+            checker->Ask(key, target.host, target.port);
+        else
+            checker->Via(key, target.via);
+    }
+    checker->Step();
+    status = "Checking " + std::to_string(hosts.size()) + (hosts.size() == 1 ? " host" : " hosts");
+    if (!state.reachColumn) {
+        // The lines make room for the column.
+        state.reachColumn = true;
+        Place(Top(), Current(), false, Names::CHANGED);
+    }
+}
+
+// A host's key in the checker: where it is checked, so that hosts that
+// share an address and port share a check, and a result outlives the pass.
+const std::string& HostMenu::ReachKey(int host)
+{
+    if (reachKeys.empty())
+        reachKeys.resize(static_cast<std::size_t>(size));
+    std::string& key = reachKeys[static_cast<std::size_t>(host)];
+    if (key.empty() && actions.target) {
+        const t_target target = actions.target(host);
+        key = target.via.empty() ? target.host + '\n' + (target.port.empty() ? "22" : target.port)
+                                 : "via\n" + target.via;
+    }
+    return key;
+}
+
+// The column of which hosts answer, over the end of each host's line; the
+// current row keeps the menu's highlight.
+void HostMenu::DrawReach()
+{
+    WINDOW* sub = frame.Sub();
+    if (!state.reachColumn || !checker || !menu || !sub || list->empty())
+        return;
+    const int at0 = getmaxx(sub) - kReachColumns + 1;
+    if (at0 < static_cast<int>(sizeof kMark - 1 + nameWidth))
+        return;
+    const int page = static_cast<int>(Page());
+    const std::size_t top = Top();
+    const std::size_t current = Current();
+    for (int r = 0; r < page && top + static_cast<std::size_t>(r) < first + menu_items.size() - 1; ++r) {
+        const std::size_t at = top + static_cast<std::size_t>(r);
+        const t_row& row = (*list)[at];
+        if (row.IsHeading())
+            continue;
+        const reach::t_result* result = checker->Result(ReachKey(row.index));
+        // A jump host's name comes from a file: shown as text, never as codes.
+        std::string label = result ? CutTo(text::Visible(reach::Label(*result)), kReachColumns - 1) : std::string();
+        label.append(static_cast<std::size_t>(std::max(0, kReachColumns - 1 - text::Width(label))), ' ');
+        const attr_t attrs = at == current ? A_REVERSE : A_NORMAL;
+        wattron(sub, attrs);
+        mvwaddstr(sub, r, at0, label.c_str());
+        wattroff(sub, attrs);
+    }
+    // The window goes out on refresh: it learns which of its lines changed.
+    wsyncup(sub);
+}
+
 std::string HostMenu::Label() const
 {
     return state.recentFirst ? kRecentFirst : kReady;
@@ -1096,6 +1193,7 @@ void HostMenu::ShowMenu(const std::string& label)
     if (WINDOW* win = frame.Window())
         DrawFindLine(win, frame.Width(), find);
     DrawHeadings();
+    DrawReach();
     frame.Refresh();
 }
 
@@ -1129,7 +1227,8 @@ HostMenu::t_entry HostMenu::Entry(const t_row& row)
     }
     entry.name.reset(ToCharArray(Name(host)));
     const char* line = lines[host];
-    const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1;
+    const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1 -
+                     (state.reachColumn ? kReachColumns : 0);
     const std::string_view whole(line);
     // A character takes no more columns than it has bytes.
     if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {

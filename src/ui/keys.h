@@ -42,6 +42,7 @@ enum class Action {
     NEXT_GROUP,
     MARK_GROUP,
     CLEAR_MARKS,
+    CHECK_HOSTS, // which hosts answer
     GO_TO, // a digit of a host's number
     QUIT,
     // every dialog
