@@ -107,7 +107,7 @@ int Open(const char* path, struct stat& st, t_source* source)
         return -1;
     }
     if (source)
-        *source = t_source{S_ISREG(st.st_mode), st.st_uid, st.st_mode};
+        *source = t_source{S_ISREG(st.st_mode), st.st_uid, st.st_mode, st.st_dev, st.st_ino};
     return fd;
 }
 
@@ -167,6 +167,11 @@ t_pass Pass(std::size_t maxBytes)
 Scoped<Stop> StopWhen(Stop stop)
 {
     return Scoped<Stop>(stopAsked, stop);
+}
+
+bool StopAsked()
+{
+    return Stopping();
 }
 
 t_read ReadAll(const char* path, std::size_t maxBytes, std::unique_ptr<char[]>& data, std::size_t& size,

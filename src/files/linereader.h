@@ -35,6 +35,8 @@ struct t_source {
     bool regular = false;
     uid_t owner = 0;
     mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 // The bounds of a reader that reads many files in one pass: the bytes it
@@ -60,6 +62,8 @@ enum class Accept { ANY, REGULAR };
 // then.
 using Stop = bool (*)();
 [[nodiscard]] Scoped<Stop> StopWhen(Stop stop);
+// Whether that stop is asked now, for work of a pass that reads no file.
+bool StopAsked();
 
 // At most maxBytes of the file at path: data holds size of them. opened is
 // false when it cannot be opened or is a folder, and then errno says why;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <thread>
 
+#include "trust.h"
+
 namespace safewrite {
 
 const char* const CHANGED = "File changed; r reads it again";
@@ -426,6 +428,11 @@ Scoped<int> LockWait(int ms)
 std::string Append(const char* path, const std::string& bytes, bool asLine)
 {
     Guard guard;
+    // Another user's link, or a folder others may write, would choose the
+    // file that the line goes to.
+    const trust::t_judged judged = trust::Judge(path, trust::Use::WRITE);
+    if (!judged.why.empty())
+        return "Not saved: " + judged.why;
     const mode_t mode = 0666;
     std::string made;
     int err = 0;
@@ -435,6 +442,12 @@ std::string Append(const char* path, const std::string& bytes, bool asLine)
     struct stat st;
     if (fstat(fd.Get(), &st) != 0)
         return Failure("Not saved", errno);
+    // Judged again with the file held: what the way leads to now is it.
+    const trust::t_judged held = trust::Judge(path, trust::Use::WRITE);
+    if (!held.why.empty())
+        return "Not saved: " + held.why;
+    if (!held.found || st.st_dev != held.st.st_dev || st.st_ino != held.st.st_ino)
+        return CHANGED;
     std::string data = bytes;
     if (asLine && st.st_size > 0) {
         bool crlf = false;
@@ -474,11 +487,18 @@ std::string Replace(const char* path, const Change& change, const t_own* own,
 {
     Guard guard;
     std::string target = path;
+    // Another user's link, or a folder others may write, would choose the
+    // file that is replaced.
     if (own) {
-        const std::string why = DistrustFolder(target);
+        std::string why = DistrustFolder(target);
+        if (why.empty())
+            why = trust::Judge(path, trust::Use::WRITE).why;
         if (!why.empty())
             return "Not saved: " + why;
     } else {
+        const std::string why = trust::Judge(path, trust::Use::WRITE).why;
+        if (!why.empty())
+            return "Not saved: " + why;
         // The file a link leads to is the one replaced, so that the link stays.
         std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
         if (!real)

@@ -8,6 +8,36 @@
 
 namespace text {
 
+namespace {
+
+// The format characters of Unicode (bidi controls, zero-width ones, the
+// byte order mark, tags and the like), and the line and paragraph
+// separators: the locale calls them printable, but they show nothing of
+// their own, or turn what follows around, so text from a file could look
+// like other text. They stand in as unprintable.
+bool Invisible(wchar_t wc)
+{
+    static const struct {
+        std::uint32_t first, last;
+    } kRanges[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    const std::uint32_t c = static_cast<std::uint32_t>(wc);
+    for (const auto& r : kRanges) {
+        if (c < r.first)
+            return false;
+        if (c <= r.last)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 t_char Next(std::string_view s)
 {
     const unsigned char first = static_cast<unsigned char>(s[0]);
@@ -21,7 +51,7 @@ t_char Next(std::string_view s)
     const std::size_t n = std::mbrtowc(&wc, s.data(), s.size(), &state);
     if (n == 0 || n > s.size()) // invalid, cut short, or a NUL
         return {1, 1, false};
-    const int width = std::iswprint(static_cast<wint_t>(wc)) ? wcwidth(wc) : -1;
+    const int width = std::iswprint(static_cast<wint_t>(wc)) && !Invisible(wc) ? wcwidth(wc) : -1;
     if (width < 0)
         return {n, 1, false};
     return {n, width, true};

@@ -23,7 +23,9 @@ struct t_char {
 t_char Next(std::string_view s);
 
 // What stands on the screen for s: a tab as one blank, every other
-// character that cannot be shown as it is as "?". Never longer than s.
+// character that cannot be shown as it is (a control, an invalid byte, a
+// format character such as a bidi control or a zero-width one) as "?".
+// Never longer than s.
 std::string Visible(std::string_view s);
 // The same, appended to out.
 void AppendVisible(std::string& out, std::string_view s);

@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "gatewrangler.h"
 #include "linereader.h"
 #include "text.h"
+#include "trust.h"
 
 namespace {
 
@@ -22,10 +24,18 @@ constexpr std::string_view kArrow = "  ->  ";
 constexpr std::string_view kAt = "@";
 constexpr std::string_view kColon = ":";
 
-bool Trusted(const linereader::t_source& source)
+// Why the file read may have been changed by others, "" when it cannot:
+// judged along its whole path, and of the very file that was read.
+std::string Untrusted(const char* path, const linereader::t_source& source)
 {
+    const trust::t_judged judged = trust::Judge(path, trust::Use::READ);
+    if (!judged.why.empty())
+        return judged.why;
     const uid_t me = getuid();
-    return (source.owner == me || source.owner == 0) && (source.mode & (S_IWGRP | S_IWOTH)) == 0;
+    if ((source.owner != me && source.owner != 0) || (source.mode & (S_IWGRP | S_IWOTH)) != 0 || !judged.found ||
+        judged.st.st_dev != source.device || judged.st.st_ino != source.inode)
+        return "the file changed while it was read";
+    return std::string();
 }
 
 // Appends the words of a field: runs of bytes that are neither blank nor tab.
@@ -42,6 +52,43 @@ void AppendWords(std::vector<std::string>& cmd, std::string_view field)
         cmd.emplace_back(field.substr(pos, end - pos));
         pos = end;
     }
+}
+
+// Whether s, less a zone after a "%", is an IPv6 address.
+bool Ipv6(std::string_view s)
+{
+    const std::string address(s.substr(0, s.find('%')));
+    unsigned char bytes[16];
+    return !address.empty() && inet_pton(AF_INET6, address.c_str(), bytes) == 1;
+}
+
+bool StartsLower(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (text::LowerAscii(s[i]) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Why a tool would read the destination as more than a host, "" when it is
+// a plain host: the file transfer reads [user@]host[:path] and
+// sftp://user@host:port/path, and the others take a user before an "@".
+std::string MoreThanAHost(std::string_view dest)
+{
+    if (StartsLower(dest, "sftp://") || StartsLower(dest, "ssh://"))
+        return "it begins as an address of the form sftp:// or ssh:// does";
+    if (dest.front() == '[')
+        return "a leading \"[\" would make it an address with a path or port";
+    if (dest.find('@') != std::string_view::npos)
+        return "what stands before its \"@\" would be the user";
+    if (dest.find('/') != std::string_view::npos)
+        return "a \"/\" in it would be read as a path";
+    if (dest.find(':') != std::string_view::npos && !Ipv6(dest))
+        return "what follows its colon would be a path, and it is no IPv6 address";
+    return std::string();
 }
 
 } // namespace
@@ -82,7 +129,9 @@ void Config::ReadConfig(Source source)
     linereader::t_source seen;
     // The file's bytes stay where they are read; the hosts point into them.
     const linereader::t_read read = linereader::ReadAll(filename, linereader::MAX_FILE_BYTES, file.text, file.size, &seen);
-    file.trusted = read.opened && Trusted(seen);
+    if (read.opened)
+        file.untrusted = Untrusted(filename, seen);
+    file.trusted = read.opened && file.untrusted.empty();
     if (!read.opened) {
         // No path is no file; any other that cannot be read is worth saying,
         // but for a user host file that is not there yet: adding a host
@@ -365,20 +414,50 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
 }
 
 // The line "name  ->  user@host:port" as the screen shows it, cut to fit a
-// line buffer.
+// line buffer: each run of blanks and tabs in a field as one blank, so that
+// no word hides beyond the edge, and the sign first for a host whose
+// connection carries more than a host, a port and a user.
 void Config::BuildHostLine(std::string& line, std::string_view name, std::string_view host,
-                           std::string_view port, std::string_view user) const
+                           std::string_view port, std::string_view user, bool sign) const
 {
     line.clear();
-    text::AppendVisible(line, name);
+    if (sign)
+        line += EXTRA_SIGN;
+    const auto append = [&line](std::string_view field) {
+        const std::size_t from = line.size();
+        text::AppendVisible(line, field);
+        // A tab is a blank by now.
+        std::size_t to = from;
+        for (std::size_t i = from; i < line.size(); ++i) {
+            if (line[i] == ' ' && to > from && line[to - 1] == ' ')
+                continue;
+            line[to++] = line[i];
+        }
+        line.resize(to);
+    };
+    append(name);
     line += kArrow;
-    text::AppendVisible(line, user);
+    append(user);
     line += kAt;
-    text::AppendVisible(line, host);
+    append(host);
     line += kColon;
-    text::AppendVisible(line, port);
+    append(port);
     line.resize(text::CutBytes(line, MAX_LINE));
 }
+
+namespace {
+
+// Whether a field holds a run of more than one blank or tab.
+bool Runs(std::string_view field)
+{
+    for (std::size_t i = 1; i < field.size(); ++i) {
+        if ((field[i] == ' ' || field[i] == '\t') && (field[i - 1] == ' ' || field[i - 1] == '\t'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 // A new buffer holding the host's menu line, sized to it: most lines are
 // far shorter than the longest. Plain text goes straight in.
@@ -388,7 +467,8 @@ char* Config::MenuLine(const t_stored& h, std::string& scratch) const
     FieldsOf(h, fields);
     const std::string_view name = fields[NAME], host = fields[HOST], port = fields[PORT], user = fields[USER];
     const std::size_t plain = name.size() + host.size() + port.size() + user.size() + 8;
-    if (h.plain && plain <= MAX_LINE) {
+    const bool sign = files[h.file].source != Source::SSH_CONFIG && Carries(fields);
+    if (h.plain && !sign && plain <= MAX_LINE && !Runs(name) && !Runs(host) && !Runs(port) && !Runs(user)) {
         char* const buffer = new char[plain + 1];
         char* to = buffer;
         std::memcpy(to, name.data(), name.size());
@@ -405,7 +485,7 @@ char* Config::MenuLine(const t_stored& h, std::string& scratch) const
         to[port.size()] = '\0';
         return buffer;
     }
-    BuildHostLine(scratch, name, host, port, user);
+    BuildHostLine(scratch, name, host, port, user, sign);
     char* buffer = new char[scratch.size() + 1];
     std::memcpy(buffer, scratch.c_str(), scratch.size() + 1);
     return buffer;
@@ -480,9 +560,12 @@ void Config::GetCommand(Tool tool, std::vector<std::string>& cmd, int index) con
         user.front() = "User=" + user.front();
         option("-o", user);
     }
-    // A file transfer reads host:path, so an address with colons goes in brackets.
-    if (tool == Tool::SFTP && host.size() == 1 && host[0].find(':') != std::string::npos && host[0][0] != '[')
-        host[0] = "[" + host[0] + "]";
+    // A file transfer reads host:path, so an IPv6 address goes in brackets;
+    // a destination that holds a colon and is none is refused beforehand.
+    for (std::string& word : host) {
+        if (tool == Tool::SFTP && word[0] != '-' && Ipv6(word))
+            word = "[" + word + "]";
+    }
     // The key install takes the client's options of the host field in its
     // own forms, before the one destination (Refusal says when it cannot).
     std::vector<std::string> options;
@@ -551,14 +634,104 @@ std::string Config::BriefRefusal(int index) const
     return Refused(index, true, Tool::SSH);
 }
 
+bool Config::Carries(const std::string_view fields[4])
+{
+    for (Field field : {HOST, PORT, USER}) {
+        std::string_view f = fields[field];
+        const std::size_t first = f.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            continue;
+        // A second word, or a first that is an option.
+        if (f[first] == '-')
+            return true;
+        const std::size_t end = f.find_first_of(" \t", first);
+        if (end != std::string_view::npos && f.find_first_not_of(" \t", end) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+Config::t_extras Config::Extras(int index) const
+{
+    t_extras extras;
+    const t_stored& h = Stored(index);
+    if (files.at(h.file).source == Source::SSH_CONFIG)
+        return extras;
+    std::vector<std::string> words;
+    for (Field field : {HOST, PORT, USER}) {
+        words.clear();
+        AppendWords(words, FieldOf(h, field));
+        bool first = true;
+        for (std::string& word : words) {
+            if (word[0] == '-')
+                extras.options.push_back(std::move(word));
+            else if (!first)
+                extras.command.push_back(std::move(word));
+            else
+                first = false;
+        }
+    }
+    return extras;
+}
+
+std::vector<std::string> Config::Destinations(int index, Tool tool) const
+{
+    const t_stored& h = Stored(index);
+    std::vector<std::string> words, out;
+    if (files.at(h.file).source == Source::SSH_CONFIG) {
+        out.emplace_back(FieldOf(h, NAME));
+        return out;
+    }
+    AppendWords(words, FieldOf(h, HOST));
+    if (tool == Tool::COPY_ID) {
+        // The key install's own reading of the words; where it cannot take
+        // them, its refusal says why.
+        std::vector<std::string> options;
+        std::string destination;
+        if (copyid::Translate(words, options, destination).empty() && !destination.empty())
+            out.push_back(destination);
+        return out;
+    }
+    // The options of the client and the file transfer that take a value,
+    // which is the rest of the word or else the next word.
+    const char* const valued = tool == Tool::SSH ? "BbcDEeFIiJLlmOoPpQRSWw" : "BbcDFiJloPRSsX";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word[0] != '-' || word.size() == 1) {
+            // The first word that is neither an option nor a value of one;
+            // the client runs the words after it, where a path is fine.
+            out.push_back(word);
+            break;
+        }
+        for (std::size_t c = 1; c < word.size(); ++c) {
+            if (std::strchr(valued, word[c])) {
+                if (c + 1 == word.size())
+                    ++i;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 std::string Config::Refused(int index, bool brief, Tool tool) const
 {
     const t_stored& h = Stored(index);
     const t_file& file = files.at(h.file);
+    const std::string program = ProgramOf(tool);
+    // Whatever file it comes from, a destination is a host and no more.
+    for (const std::string& dest : Destinations(index, tool)) {
+        const std::string why = MoreThanAHost(dest);
+        if (why.empty())
+            continue;
+        if (brief)
+            return "a host that " + program + " would read as more than a host";
+        return program + " not started: the host \"" + text::Visible(dest) + "\" would be read by " + program +
+               " as more than a host: " + why + ".";
+    }
     if (file.trusted)
         return std::string();
     static const char* const kFieldNames[] = {"name", "host", "port", "user"};
-    const std::string program = ProgramOf(tool);
     std::vector<std::string> words;
     for (Field field : {HOST, PORT, USER}) {
         words.clear();
@@ -569,7 +742,7 @@ std::string Config::Refused(int index, bool brief, Tool tool) const
             if (brief)
                 return "an option from a file others can change";
             return program + " not started: \"" + text::Visible(word) + "\" from " + text::Visible(file.path) +
-                   " would be an option of " + program + ", and that file may be changed by others.";
+                    " would be an option of " + program + ", and that file may be changed by others: " + file.untrusted + ".";
         }
     }
     // Every word after the destination is the command ssh runs there.
@@ -585,7 +758,7 @@ std::string Config::Refused(int index, bool brief, Tool tool) const
                                                      : "which would reach " + program + " as more than one argument";
         return program + " not started: the " + kFieldNames[field] + " field \"" +
                text::Visible(FieldOf(h, field)) + "\" from " + text::Visible(file.path) +
-               " holds more than one word, " + become + ", and that file may be changed by others.";
+                " holds more than one word, " + become + ", and that file may be changed by others: " + file.untrusted + ".";
     }
     return std::string();
 }

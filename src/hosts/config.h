@@ -97,12 +97,26 @@ public:
     // from, to read again for what the client gives it; none for others.
     const std::vector<sshconfig::t_file>& SshConfigFilesOf(int index) const;
     // Why the client must not be started for the host, or "" when it may:
-    // from a file that others can change, a word that would reach it as an
+    // from any file, a destination that the tool would read as more than a
+    // host (a user, a path, a port); from a file that others can change
+    // (judged along its whole path), a word that would reach it as an
     // option, or a field of several words, which it would run as a command.
     // Named for the program that the tool runs.
     std::string Refusal(int index, Tool tool = Tool::SSH) const;
     // The same in a few words, for a status label.
     std::string BriefRefusal(int index) const;
+
+    // What the connection of a host from a host file carries besides its
+    // host, port and user: the words that reach ssh as options (those that
+    // begin with "-"), and the other words past each field's first, which
+    // it runs as a command on the host. Such a host's menu line begins with
+    // EXTRA_SIGN, which no narrow pane cuts off.
+    struct t_extras {
+        std::vector<std::string> options;
+        std::vector<std::string> command;
+    };
+    t_extras Extras(int index) const;
+    static constexpr const char* EXTRA_SIGN = "(!) ";
 
 private:
     struct t_file {
@@ -111,6 +125,8 @@ private:
         // Owned by the user or by root, and writable by its owner alone,
         // as the client asks of its own configuration files.
         bool trusted = false;
+        // Why not, in a few words, when it is not.
+        std::string untrusted;
         std::string configFile; // for SSH_CONFIG: the -F file, if any
         // What was read of it, or of it only its hosts' lines.
         std::unique_ptr<char[]> text;
@@ -148,6 +164,8 @@ private:
 
     void ReadConfig(Source source);
     std::string Refused(int index, bool brief, Tool tool) const;
+    // The word of a host that a tool takes as where to connect, if any.
+    std::vector<std::string> Destinations(int index, Tool tool) const;
     void TakeLine(const char* line, std::size_t kept, std::size_t length, std::uint32_t number);
     bool SplitLine(std::string_view line, std::size_t whole, std::uint32_t number);
     char* MenuLine(const t_stored& h, std::string& scratch) const;
@@ -162,7 +180,10 @@ private:
     void FieldsOf(const t_stored& h, std::string_view fields[4]) const;
     const char* TextOf(const t_stored& h) const { return files[h.file].text.get(); }
     void BuildHostLine(std::string& line, std::string_view name, std::string_view host,
-                       std::string_view port, std::string_view user) const;
+                       std::string_view port, std::string_view user, bool sign) const;
+    // Whether the fields give the connection an option word or a word more
+    // than a host, a port and a user.
+    static bool Carries(const std::string_view fields[4]);
     const t_stored& Stored(int index) const { return hosts.at(static_cast<std::size_t>(index)); }
 
     // A line of a host file that makes no host.

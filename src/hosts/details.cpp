@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "config.h"
 #include "sshconfig.h"
@@ -129,6 +130,12 @@ std::vector<t_line> Of(const Config& hosts, int index)
     std::vector<std::string> cmd;
     hosts.GetCommand(Config::Tool::SSH, cmd, index);
     lines.push_back({"Command", CommandLine(cmd)});
+    // What the sign in the menu line stands for, word by word.
+    const Config::t_extras extras = hosts.Extras(index);
+    if (!extras.options.empty())
+        lines.push_back({"Options", CommandLine(extras.options)});
+    if (!extras.command.empty())
+        lines.push_back({"Remote", CommandLine(extras.command)});
     if (hosts.SourceOf(index) == Config::Source::SSH_CONFIG)
         AddClientSettings(lines, hosts, index);
     const std::string refusal = hosts.Refusal(index);
@@ -155,26 +162,30 @@ std::vector<std::string> Layout(const std::vector<t_line>& lines, int columns)
     for (const t_line& line : lines) {
         std::string head = line.label + ":";
         head.resize(static_cast<std::size_t>(indent), ' ');
-        std::string value = text::Visible(line.value);
+        const std::string whole = text::Visible(line.value);
         const int room = std::max(1, columns - indent);
         // A value too wide for the row goes on under its start, from after
-        // the last blank that fits, or else where a character ends.
+        // the last blank that fits, or else where a character ends. One pass
+        // over the value: each row looks at no more than its own bytes.
+        std::size_t at = 0;
         do {
-            std::size_t fits = text::FitColumns(value, room);
+            const std::string_view value = std::string_view(whole).substr(at);
+            std::size_t fits = text::FitColumns(value.substr(0, static_cast<std::size_t>(room) * MB_LEN_MAX), room);
             if (fits == 0 && !value.empty())
                 fits = text::Next(value).length; // wider than the row: on a row of its own
             std::size_t next = fits;
             if (fits < value.size()) {
-                const std::size_t blank = value.rfind(' ', fits);
-                if (blank != std::string::npos && blank > 0) {
+                const std::size_t blank = value.substr(0, fits + 1).rfind(' ');
+                if (blank != std::string_view::npos && blank > 0) {
                     fits = blank;
                     next = blank + 1;
                 }
             }
-            out.push_back(head + value.substr(0, fits));
-            value.erase(0, next);
+            out.push_back(head);
+            out.back().append(value.substr(0, fits));
+            at += next;
             head.assign(static_cast<std::size_t>(indent), ' ');
-        } while (!value.empty());
+        } while (at < whole.size());
     }
     return out;
 }

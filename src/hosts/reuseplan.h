@@ -23,9 +23,6 @@ constexpr const char* PERSIST = "10m";
 // bytes longer.
 constexpr std::size_t MAX_FOLDER = 107 - 1 - 40 - 17;
 
-// SHA-1 of bytes, in lower-case hex: what the client names a connection by.
-std::string Sha1Hex(std::string_view bytes);
-
 // The client's %C for a connection: the local host name, the host name it
 // connects to, the port and the remote user.
 std::string ConnectionHash(const std::string& local, const std::string& host, const std::string& port,

@@ -47,6 +47,8 @@ std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntrie
         if (!lister.ReadTop(file) && file.named && problem && problem->empty())
             *problem = "Cannot read " + text::Visible(file.path) + ": " + std::strerror(errno);
     }
+    if (problem && problem->empty())
+        *problem = lister.Cut();
     lister.Entries(maxEntries, take);
     if (paths)
         *paths = std::move(lister.paths);

@@ -8,8 +8,8 @@ using namespace gwterm;
 namespace {
 
 const std::string kHosts = "web;gw.example;2222;ops\nodd;h.example;22;it's me\nx;gw;22 23;u\n";
-const std::vector<std::string> kLines = {"web  ->  ops@gw.example:2222", "odd  ->  it's me@h.example:22",
-                                         "x  ->  u@gw:22 23"};
+const std::vector<std::string> kLines = {"web  ->  ops@gw.example:2222", "(!) odd  ->  it's me@h.example:22",
+                                         "(!) x  ->  u@gw:22 23"};
 
 // The details dialog with these rows from its top, and label.
 std::function<bool(const Terminal&)> ShowsDetails(const std::vector<std::string>& rows, const std::string& label)
@@ -72,7 +72,7 @@ TEST_F(Details, ScrollWhenLongerThanTheWindow)
     t.Key(VTERM_KEY_DOWN);
     ASSERT_TRUE(t.WaitFor(ShowsDetails({top[1]}, "Host 2"), "one row on")) << t.Report();
     t.Key(VTERM_KEY_END);
-    ASSERT_TRUE(t.WaitFor([](const Terminal& term) { return term.Contains("changed by others."); }, "the last rows"))
+    ASSERT_TRUE(t.WaitFor([](const Terminal& term) { return term.Contains("be written by others."); }, "the last rows"))
         << t.Report();
     t.Key(VTERM_KEY_HOME);
     ASSERT_TRUE(t.WaitFor(ShowsDetails(top, "Host 2"), "the first rows again")) << t.Report();

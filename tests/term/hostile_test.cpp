@@ -299,7 +299,8 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
     const std::string path = c.file == Named::Hosts ? hosts_ : userHosts_;
     WriteFile(c.file == Named::Hosts ? userHosts_ : hosts_, "");
     WriteFile(path, "plain;p.example;22;u\n" + c.line + "\n", c.openMode);
-    const std::vector<std::string> lines = {MenuLine("plain", "p.example", "22", "u"), c.shown};
+    // Each of these hosts carries an option or a command: the sign comes first.
+    const std::vector<std::string> lines = {MenuLine("plain", "p.example", "22", "u"), "(!) " + c.shown};
     // Wide enough for the whole refusal on one row.
     Terminal& t = Launch(24, 200);
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host menu"));

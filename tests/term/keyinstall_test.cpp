@@ -37,7 +37,8 @@ class KeyInstallOptions : public KeyInstall, public ::testing::WithParamInterfac
 TEST_P(KeyInstallOptions, ReachItInItsOwnForms)
 {
     const OptionCase& c = GetParam();
-    const std::vector<std::string> lines = {"db2  ->  u@" + c.host + ":22"};
+    // Each of these carries options: the sign comes first.
+    const std::vector<std::string> lines = {"(!) db2  ->  u@" + c.host + ":22"};
     Terminal& t = Open("db2;" + c.host + ";22;u\n", lines);
     t.Type("K");
     ASSERT_TRUE(t.WaitFor(Says("Connecting to server..."), "the key install's output kept")) << t.Report();
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 // are refused before anything starts, naming them.
 TEST_F(KeyInstall, WhatItCannotTakeIsRefusedByName)
 {
-    const std::vector<std::string> lines = {"f  ->  u@-L 5432:localhost:5432 db:22", "c  ->  u@db uptime:22"};
+    const std::vector<std::string> lines = {"(!) f  ->  u@-L 5432:localhost:5432 db:22", "(!) c  ->  u@db uptime:22"};
     Terminal& t = Open("f;-L 5432:localhost:5432 db;22;u\nc;db uptime;22;u\n", lines);
     t.Type("K");
     ASSERT_TRUE(t.WaitFor(Says("ssh-copy-id not started: the host field's \"-L\" is an option of ssh that "

@@ -264,8 +264,14 @@ TEST_P(SessionName, NamesTheWindowWhileTheClientRuns)
     Start(c.hosts, c.title ? std::vector<std::string>{} : std::vector<std::string>{hosts_, "--no-title"});
     if (c.allowRename)
         Run({"set-option", "-g", "allow-rename", "on"});
-    if (!c.ownName.empty())
-        Run({"rename-window", "-t", "gw:0", c.ownName});
+    // tmux expands formats in the name it is given: "##" is its "#".
+    if (!c.ownName.empty()) {
+        std::string escaped;
+        for (const char ch : c.ownName)
+            escaped += ch == '#' ? "##" : std::string(1, ch);
+        Run({"rename-window", "-t", "gw:0", "--", escaped});
+        ASSERT_EQ(Lines({"display-message", "-p", "-t", "gw:0", "#{window_name}"}).at(0), c.ownName);
+    }
     const auto name = [&] { return Lines({"display-message", "-p", "-t", "gw:0", "#{window_name}"}).at(0); };
     // tmux's automatic name is that of the command running there.
     const auto command = [&] { return Lines({"display-message", "-p", "-t", "gw:0", "#{pane_current_command}"}).at(0); };
@@ -293,6 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"AutomaticName", true, "", kHosts, "ssh web"},
                       RenameCase{"NameOfItsOwn", true, "mine", kHosts, "ssh web"},
                       RenameCase{"FormatsInTheHostsName", true, "mine", "x#{session_name};h;22;u\n", "ssh x#{session_name}"},
+                      // The name given back is text too, and no option of tmux.
+                      RenameCase{"FormatsInItsOwnName", true, "a##b#{session_name}", kHosts, "ssh web"},
+                      RenameCase{"OwnNameThatLooksLikeAnOption", true, "-prod", kHosts, "ssh web"},
+                      RenameCase{"HostNamedLikeAnOption", true, "mine", "-prod;h;22;u\n", "ssh -prod"},
                       RenameCase{"NoTitle", true, "mine", kHosts, "mine", false},
                       RenameCase{"NoTitleAutomaticName", true, "", kHosts, "", false}),
     [](const auto& info) { return info.param.name; });
@@ -310,6 +320,18 @@ TEST_F(Tmux, TRefusesWhatEnterRefuses)
     Keys({"Down", "T"});
     ASSERT_TRUE(WaitScreen("gw:0", "| Host 1: a port of several words from a file others can change |"))
         << Screen("gw:0");
+    EXPECT_EQ(Windows().size(), 1u);
+    EXPECT_TRUE(ssh_.Runs().empty());
+}
+
+// From any file, t and T refuse a host that would be more than a host.
+TEST_F(Tmux, TRefusesAHostThatIsMoreThanAHost)
+{
+    Start("web;gw;22;u\npath;build:.bashrc;22;u\n");
+    Keys({"Down", "t"});
+    ASSERT_TRUE(WaitScreen("gw:0", "| Host 1: a host that ssh would read as more than a host |")) << Screen("gw:0");
+    Keys({"Space", "Up", "Space", "T"});
+    ASSERT_TRUE(WaitScreen("gw:0", "| Host 1: a host that ssh would read as more than a host |")) << Screen("gw:0");
     EXPECT_EQ(Windows().size(), 1u);
     EXPECT_TRUE(ssh_.Runs().empty());
 }
@@ -473,7 +495,8 @@ TEST_F(Tmux, FormatsInHostsReachTmuxAndTheClientAsText)
 {
     const std::string ran = dir_ / "ran";
     const std::string name = "n#{session_name}#(id>" + ran + ")\x01##";
-    Start(name + ";h#{session_name}#(id>" + ran + ");22;u#{window_name}\n" + "m;h2#(id>" + ran + ");;u2#{pane_id};\n");
+    // A host holds no "/", or it would be refused as more than a host.
+    Start(name + ";h#{session_name}#(id);22;u#{window_name}\n" + "m;h2#(id);;u2#{pane_id};\n");
     ssh_.Set({0, "", /*waitForEnter=*/true});
     const std::string shown = "n#{session_name}#(id>" + ran + ")?##";
     Keys({"t"});
@@ -484,11 +507,10 @@ TEST_F(Tmux, FormatsInHostsReachTmuxAndTheClientAsText)
     EXPECT_EQ(Windows()[2], shown + "+1");
     ASSERT_TRUE(Until([&] { return ssh_.Runs().size() == 3; }));
     const auto all = ssh_.Runs();
-    const std::vector<std::string> first = {"ssh", "h#{session_name}#(id>" + ran + ")", "-p", "22", "-l",
-                                            "u#{window_name}"};
+    const std::vector<std::string> first = {"ssh", "h#{session_name}#(id)", "-p", "22", "-l", "u#{window_name}"};
     EXPECT_EQ(all[0], first);
     EXPECT_EQ(std::multiset<std::vector<std::string>>(all.begin() + 1, all.end()),
-              (std::multiset<std::vector<std::string>>{first, {"ssh", "h2#(id>" + ran + ")", "-l", "u2#{pane_id}"}}));
+              (std::multiset<std::vector<std::string>>{first, {"ssh", "h2#(id)", "-l", "u2#{pane_id}"}}));
 }
 
 // --ssh-config=PATH: the client gets -F and the path whole, whatever it

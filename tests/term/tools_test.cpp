@@ -134,7 +134,7 @@ TEST_F(HostTools, ToolsRefuseWhatEnterRefuses)
 {
     WriteFile(hosts_, "x;x.example -oProxyCommand=id;22;u\n", 0666);
     Terminal& t = Launch(24, 200, {hosts_});
-    ASSERT_TRUE(t.WaitFor(Shows({{"x  ->  u@x.example -oProxyCommand=id:22"}}), "the menu"));
+    ASSERT_TRUE(t.WaitFor(Shows({{"(!) x  ->  u@x.example -oProxyCommand=id:22"}}), "the menu"));
     for (const auto& [key, program] : {std::pair<const char*, std::string>{"f", "sftp"}, {"K", "ssh-copy-id"}}) {
         t.Type(key);
         ASSERT_TRUE(t.WaitFor([program = program](const Terminal& term) {
@@ -142,7 +142,7 @@ TEST_F(HostTools, ToolsRefuseWhatEnterRefuses)
                    term.Contains("Press Enter to return to the menu.");
         }, std::string("the refusal after ") + key));
         t.Enter();
-        ASSERT_TRUE(t.WaitFor(Shows({{"x  ->  u@x.example -oProxyCommand=id:22"}}), "the menu back"));
+        ASSERT_TRUE(t.WaitFor(Shows({{"(!) x  ->  u@x.example -oProxyCommand=id:22"}}), "the menu back"));
     }
     EXPECT_TRUE(ssh_.Runs().empty());
     ExpectQuits(t);

@@ -533,7 +533,7 @@ TEST(MenuLine, ControlCharactersShowAsStandIns)
                                                "cr\rbs\b;h;22;\x7f\n\xff\xfe;h;22;u\n");
     Config config;
     config.Initialize(file.c_str());
-    EXPECT_EQ(MenuLines(config), (std::vector<std::string>{"tab here  ->  u@h x:22", "esc?[31m  ->  u?@h:22",
+    EXPECT_EQ(MenuLines(config), (std::vector<std::string>{"(!) tab here  ->  u@h x:22", "esc?[31m  ->  u?@h:22",
                                                        "cr?bs?  ->  ?@h:22", "??  ->  u@h:22"}));
     std::vector<std::string> cmd;
     config.GetSshCommandById(cmd, 1);

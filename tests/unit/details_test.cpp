@@ -61,9 +61,11 @@ TEST(Details, OfAHostFileHost)
     EXPECT_EQ(plain[1].value, file + ", line 2");
     EXPECT_EQ(plain[2].value, "ssh gw.example -p 2222 -l ops");
     const auto refused = details::Of(hosts, 1);
-    ASSERT_EQ(refused.size(), 4u);
-    EXPECT_EQ(refused[3].label, "Refused");
-    EXPECT_EQ(refused[3].value, hosts.Refusal(1));
+    ASSERT_EQ(refused.size(), 5u);
+    EXPECT_EQ(refused[3].label, "Remote");
+    EXPECT_EQ(refused[3].value, "23");
+    EXPECT_EQ(refused[4].label, "Refused");
+    EXPECT_EQ(refused[4].value, hosts.Refusal(1));
 }
 
 // A host of the client configuration: the file and the line of the Host

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "files.h"
+#include "sha1.h"
 #include "sshconfig.h"
 
 namespace {
@@ -18,12 +19,12 @@ using testfiles::TempDir;
 
 TEST(ReuseHash, IsSha1AsTheClientNamesItsSockets)
 {
-    EXPECT_EQ(reuse::Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    EXPECT_EQ(reuse::Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(sha1::Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(sha1::Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     // Two blocks: the padding spills over.
-    EXPECT_EQ(reuse::Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+    EXPECT_EQ(sha1::Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
-    EXPECT_EQ(reuse::Sha1Hex(std::string(1000, 'a')), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
+    EXPECT_EQ(sha1::Hex(std::string(1000, 'a')), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
     // What OpenSSH 9.2 named the socket of root@127.0.0.1:42931 from a host "vm".
     EXPECT_EQ(reuse::ConnectionHash("vm", "127.0.0.1", "42931", "root"), "e2212e6b1221545b69e98b0b3b4b1894f3a7aafb");
     EXPECT_TRUE(reuse::HashName("e2212e6b1221545b69e98b0b3b4b1894f3a7aafb"));

@@ -235,7 +235,10 @@ TEST_F(Refusal, AFileTheUserMayNotWrite)
     // Its folder takes a new file, but the file itself is read-only: as
     // adding a host to it is refused, so are editing and deleting.
     chmod(file_.c_str(), 0444);
-    testfiles::AsUnprivileged(dir_.path(), 0777, [&] {
+    // The folder is the unprivileged user's: one that others may write is
+    // refused before the file is even tried.
+    ASSERT_EQ(chown(dir_.path().c_str(), 65534, 65534), 0);
+    testfiles::AsUnprivileged(dir_.path(), 0755, [&] {
         const std::string edited = hoststore::Replace(file_.c_str(), 0, "web;gw;22;ops", kNew);
         const std::string deleted = hoststore::Delete(file_.c_str(), 0, "web;gw;22;ops");
         const std::string added = hoststore::Save(file_.c_str(), kNew);
@@ -366,7 +369,8 @@ TEST(Attributes, OneThatCannotBeCopiedRefuses)
     Overwrite(file, before, 0666);
     if (setxattr(file.c_str(), "security.gatewrangler-test", "x", 1, 0) != 0)
         GTEST_SKIP() << "no security attributes here: " << std::strerror(errno);
-    testfiles::AsUnprivileged(dir.path(), 0777, [&] {
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    testfiles::AsUnprivileged(dir.path(), 0755, [&] {
         const std::string why = hoststore::Replace(file.c_str(), 0, "web;gw;22;ops", kNew);
         std::fprintf(stderr, "edit: %s\n", why.c_str());
         return why == "Not saved: its attributes cannot be copied: Operation not permitted";

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "sha1.h"
+
 namespace sshconfig {
 
 std::string_view ExpandHostName(std::string_view value, std::string_view alias, std::string& out)
@@ -261,69 +263,6 @@ const char* Flag(std::string_view value)
     return "";
 }
 
-namespace {
-
-// SHA-1 of bytes, in hex, as the client names a connection by it (%C).
-std::string Sha1Hex(const std::string& bytes)
-{
-    std::uint32_t h[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
-    std::string m = bytes;
-    const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
-    m += static_cast<char>(0x80);
-    while (m.size() % 64 != 56)
-        m += '\0';
-    for (int i = 7; i >= 0; --i)
-        m += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    const auto rotl = [](std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); };
-    for (std::size_t block = 0; block < m.size(); block += 64) {
-        std::uint32_t w[80];
-        for (int i = 0; i < 16; ++i) {
-            w[i] = 0;
-            for (int k = 0; k < 4; ++k)
-                w[i] = (w[i] << 8) | static_cast<unsigned char>(m[block + 4 * i + k]);
-        }
-        for (int i = 16; i < 80; ++i)
-            w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-        std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-        for (int i = 0; i < 80; ++i) {
-            std::uint32_t f, k;
-            if (i < 20) {
-                f = (b & c) | (~b & d);
-                k = 0x5A827999u;
-            } else if (i < 40) {
-                f = b ^ c ^ d;
-                k = 0x6ED9EBA1u;
-            } else if (i < 60) {
-                f = (b & c) | (b & d) | (c & d);
-                k = 0x8F1BBCDCu;
-            } else {
-                f = b ^ c ^ d;
-                k = 0xCA62C1D6u;
-            }
-            const std::uint32_t t = rotl(a, 5) + f + e + k + w[i];
-            e = d;
-            d = c;
-            c = rotl(b, 30);
-            b = a;
-            a = t;
-        }
-        h[0] += a;
-        h[1] += b;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
-    }
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const std::uint32_t word : h) {
-        for (int shift = 28; shift >= 0; shift -= 4)
-            out += kHex[(word >> shift) & 0xF];
-    }
-    return out;
-}
-
-} // namespace
-
 t_tokens Tokens(const std::string& host, const std::string& port, const std::string& user,
                 const std::string& alias, const std::string& keyAlias)
 {
@@ -347,7 +286,7 @@ t_tokens Tokens(const std::string& host, const std::string& port, const std::str
     t.values['k'] = keyAlias.empty() ? alias : keyAlias;
     t.values['l'] = thisHost;
     t.values['L'] = thisHost.substr(0, thisHost.find('.'));
-    t.values['C'] = Sha1Hex(thisHost + host + p + r);
+    t.values['C'] = sha1::Hex(thisHost + host + p + r);
     t.values['%'] = "%";
     t.home = t.values['d'];
     return t;

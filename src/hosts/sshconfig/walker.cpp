@@ -1,13 +1,14 @@
 #include "sshconfig/walker.h"
 
-#include <glob.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "pattern.h"
 #include "simd.h"
+#include "text.h"
 
 namespace sshconfig {
 
@@ -356,17 +357,15 @@ void Walker::Include(const t_place& place)
             continue;
         const std::string pattern =
             arg[0] == '/' || arg[0] == '~' ? arg : file.includeDir + "/" + arg;
-        glob_t found;
-        std::memset(&found, 0, sizeof found);
-        if (glob(pattern.c_str(), GLOB_TILDE | GLOB_NOSORT, nullptr, &found) == 0) {
-            // Byte order, as the client's own glob sorts, whatever the locale.
-            std::vector<const char*> paths(found.gl_pathv, found.gl_pathv + found.gl_pathc);
-            std::sort(paths.begin(), paths.end(),
-                      [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-            for (const char* path : paths)
-                ReadFile(path, file, place.depth + 1, place.current);
-        }
-        globfree(&found);
+        // In byte order, as the client's own glob sorts, whatever the
+        // locale; within the pass's bounds, so that no pattern runs for ever.
+        const pattern::t_expanded found = pattern::Expand(pattern, pass);
+        if (!found.cut.empty() && cut.empty())
+            cut = "Include " + text::Visible(pattern) + " cut short, " + found.cut + ": the rest left out";
+        if (pass.stopped)
+            stopped = true;
+        for (const std::string& path : found.paths)
+            ReadFile(path.c_str(), file, place.depth + 1, place.current);
     }
 }
 

@@ -42,6 +42,8 @@ public:
     bool ReadTop(const t_file& file) { return ReadFile(file.path.c_str(), file, 0, EVERY); }
     // The Match lines read so far, whose sections apply nothing here.
     std::size_t MatchLines() const { return matchLines; }
+    // What an Include's pattern left out, when its expansion was cut short.
+    const std::string& Cut() const { return cut; }
 
 protected:
     static constexpr std::size_t NO_PATH = static_cast<std::size_t>(-1);
@@ -123,6 +125,7 @@ private:
     linereader::t_pass pass;
     std::size_t files = 0;
     bool stopped = false;
+    std::string cut;
 };
 
 } // namespace sshconfig
