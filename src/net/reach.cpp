@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +18,17 @@ namespace {
 
 // Enough for the lines a server may send before its identification line.
 constexpr std::size_t kMostBytes = 8192;
+
+// The connection's round trip as the kernel measured it on the handshake,
+// whenever it is looked at; else the time from connect to now.
+int RoundTrip(int fd, std::chrono::steady_clock::duration elapsed)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && size >= sizeof info && info.tcpi_rtt > 0)
+        return static_cast<int>((info.tcpi_rtt + 500) / 1000);
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
 
 } // namespace
 
@@ -58,6 +71,8 @@ struct Checker::t_check {
     addrinfo* next = nullptr; // the address to try after the current one
     int fd = -1;
     bool connected = false;
+    bool tried = false;   // a socket was made for an address
+    bool refused = false; // an address refused the connection
     std::string bytes;
 
     ~t_check()
@@ -196,7 +211,9 @@ bool Checker::Advance(t_check& check, Clock::time_point now)
     }
     while (check.phase == Phase::CONNECTING && check.fd < 0) {
         if (!check.next) {
-            Finish(check, State::REFUSED, now);
+            // No address to try: refused where one refused, else nothing
+            // could be reached at all.
+            Finish(check, check.refused || !check.tried ? State::REFUSED : State::TIMEOUT, now);
             return true;
         }
         const addrinfo* a = check.next;
@@ -204,12 +221,14 @@ bool Checker::Advance(t_check& check, Clock::time_point now)
         check.fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (check.fd < 0)
             continue;
+        check.tried = true;
         check.connectStart = now;
         if (connect(check.fd, a->ai_addr, a->ai_addrlen) == 0) {
             check.connected = true;
             check.phase = Phase::READING;
-            results[check.key].ms = 0;
+            results[check.key].ms = RoundTrip(check.fd, Clock::now() - now);
         } else if (errno != EINPROGRESS) {
+            check.refused = check.refused || errno == ECONNREFUSED;
             close(check.fd);
             check.fd = -1;
         }
@@ -223,21 +242,21 @@ bool Checker::Advance(t_check& check, Clock::time_point now)
             if (error != 0) {
                 close(check.fd);
                 check.fd = -1;
-                if (error == ECONNREFUSED && !check.next) {
-                    Finish(check, State::REFUSED, now);
-                    return true;
-                }
+                check.refused = check.refused || error == ECONNREFUSED;
                 if (!check.next) {
-                    Finish(check, State::TIMEOUT, now);
+                    Finish(check, check.refused ? State::REFUSED : State::TIMEOUT, now);
                     return true;
                 }
                 return Advance(check, now);
             }
             check.connected = true;
             check.phase = Phase::READING;
-            // The round trip is the connection's: taken before any reading.
-            results[check.key].ms = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - check.connectStart).count());
+            // The round trip is the connection's: taken before any reading,
+            // and not from when this step came round to it.
+            results[check.key].ms = RoundTrip(check.fd, now - check.connectStart);
+            // What the server sent meanwhile is read now, before the time
+            // is judged to be up.
+            return Advance(check, now);
         } else {
             char buf[1024];
             const ssize_t n = read(check.fd, buf, sizeof buf);
