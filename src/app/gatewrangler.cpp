@@ -353,6 +353,7 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
         return OpenWindows(hosts, chosen, status);
     };
     actions.target = [&hosts](int index) { return Target(hosts, index); };
+    actions.refused = [&hosts](int index) { return !hosts.Refusal(index).empty(); };
     return actions;
 }
 

@@ -16,6 +16,7 @@
 #include "history.h"
 #include "linereader.h"
 #include "listing.h"
+#include "palette.h"
 #include "reuse.h"
 #include "signals.h"
 #include "sshconfig.h"
@@ -207,6 +208,9 @@ int main(int argc, char** argv)
     if (args.filtering)
         app.SetFind(args.filter);
     app.SetCheckHosts(args.checkHosts);
+    palette::Choose(args.color == t_arguments::ALWAYS  ? colors::When::ALWAYS
+                    : args.color == t_arguments::NEVER ? colors::When::NEVER
+                                                       : colors::When::AUTO);
     // A signal that ends the program ends the reading of its files at once.
     const auto stop = linereader::StopWhen([] { return signals::Ending() != 0; });
     app.Run();

@@ -6,7 +6,9 @@
 #include <numeric>
 
 #include "gatewrangler.h"
+#include "hostfilter.h"
 #include "menustretch.h"
+#include "palette.h"
 #include "text.h"
 
 namespace {
@@ -53,7 +55,10 @@ void DrawFindLine(WINDOW* win, int width, const FindLine& find)
     static const char prompt[] = "Find: ";
     // The text keeps clear of the border, with a column left for the cursor.
     const int room = width - 3 - static_cast<int>(sizeof prompt - 1) - 1;
+    const attr_t attrs = palette::Attr(palette::Role::FIND);
+    wattron(win, attrs);
     mvwaddstr(win, 1, 2, prompt);
+    wattroff(win, attrs);
     if (room > 0)
         waddstr(win, find.Text().c_str() + text::TailColumns(find.Text(), room));
 }
@@ -173,6 +178,7 @@ int HostMenu::Loop()
         // at once, over the lines it is about.
         if (checker && checker->Busy() > 0 && checker->Step() && key.kind == keys::t_key::NONE && menu) {
             DrawReach();
+            PlaceCursor();
             frame.Refresh();
         }
         // A read that timed out is no key: nothing changes, but a number
@@ -826,7 +832,8 @@ void HostMenu::DrawHeadings()
         if (!(*list)[at].IsHeading() || columns < 1)
             continue;
         const std::string heading = CutTo(HeadingText((*list)[at].Group()), columns);
-        const attr_t attrs = A_BOLD | (at == current ? A_REVERSE : A_NORMAL);
+        const attr_t attrs =
+            at == current ? palette::Current(palette::Role::HEADING) : palette::Attr(palette::Role::HEADING);
         wattron(sub, attrs);
         mvwaddstr(sub, r, static_cast<int>(sizeof kMark - 1), heading.c_str());
         wattroff(sub, attrs);
@@ -902,13 +909,96 @@ void HostMenu::DrawReach()
         // A jump host's name comes from a file: shown as text, never as codes.
         std::string label = result ? CutTo(text::Visible(reach::Label(*result)), kReachColumns - 1) : std::string();
         label.append(static_cast<std::size_t>(std::max(0, kReachColumns - 1 - text::Width(label))), ' ');
-        const attr_t attrs = at == current ? A_REVERSE : A_NORMAL;
+        palette::Role role = palette::Role::QUIET;
+        if (result && result->state == reach::State::UP)
+            role = palette::Role::UP;
+        else if (result && result->state != reach::State::PENDING && result->state != reach::State::VIA)
+            role = palette::Role::DOWN;
+        const attr_t attrs = at == current ? palette::Current(role) : palette::Attr(role);
         wattron(sub, attrs);
         mvwaddstr(sub, r, at0, label.c_str());
         wattroff(sub, attrs);
     }
     // The window goes out on refresh: it learns which of its lines changed.
     wsyncup(sub);
+}
+
+bool HostMenu::Refused(int host)
+{
+    if (!actions.refused)
+        return false;
+    if (refusedHosts.empty())
+        refusedHosts.assign(static_cast<std::size_t>(size), -1);
+    signed char& known = refusedHosts[static_cast<std::size_t>(host)];
+    if (known < 0)
+        known = actions.refused(host) ? 1 : 0;
+    return known == 1;
+}
+
+// The attributes change where the menu drew its text, which stays as it is.
+void HostMenu::DrawMeaning()
+{
+    WINDOW* sub = frame.Sub();
+    if (!menu || !sub || list->empty())
+        return;
+    const int page = static_cast<int>(Page());
+    const std::size_t top = Top();
+    const std::size_t current = Current();
+    const int textAt = static_cast<int>(sizeof kMark - 1 + nameWidth) + 1;
+    const int right = getmaxx(sub) - (state.reachColumn ? kReachColumns : 0);
+    std::unique_ptr<HostFilter> filter;
+    if (find.IsOpen() && find.Text().find_first_not_of(' ') != std::string::npos)
+        filter = std::make_unique<HostFilter>(find.Text());
+    // attr_t and a pair, as chgat takes them.
+    const auto change = [sub](int row, int col, int n, attr_t attrs) {
+        if (n > 0)
+            mvwchgat(sub, row, col, n, attrs & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attrs)), nullptr);
+    };
+    for (int r = 0; r < page && top + static_cast<std::size_t>(r) < first + menu_items.size() - 1; ++r) {
+        const std::size_t at = top + static_cast<std::size_t>(r);
+        const t_row& row = (*list)[at];
+        if (row.IsHeading())
+            continue;
+        const bool isCurrent = at == current;
+        const auto attrOf = [isCurrent](palette::Role role) {
+            return isCurrent ? palette::Current(role) : palette::Attr(role);
+        };
+        const t_entry& entry = stretch[at - first];
+        const std::string_view text(entry.cut ? entry.cut.get() : lines[row.index]);
+        const int width = std::min(text::Width(text), right - textAt);
+        if (Refused(row.index))
+            change(r, textAt, width, attrOf(palette::Role::REFUSED));
+        if (std::find(state.marks.begin(), state.marks.end(), row.index) != state.marks.end())
+            change(r, static_cast<int>(sizeof kMark - 1 + std::to_string(row.index).size()) + 1, 1,
+                   attrOf(palette::Role::MARK));
+        if (!filter)
+            continue;
+        for (const auto& [from, to] : filter->Spans(text)) {
+            const int col = textAt + text::Width(text.substr(0, from));
+            const int n = std::min(text::Width(text.substr(from, to - from)), right - col);
+            change(r, col, n, attrOf(palette::Role::FOUND));
+        }
+    }
+    wsyncup(sub);
+}
+
+void HostMenu::PlaceCursor()
+{
+    WINDOW* win = frame.Window();
+    WINDOW* sub = frame.Sub();
+    if (!win || !menu)
+        return;
+    if (find.IsOpen()) {
+        // Where the next character typed goes.
+        static const char prompt[] = "Find: ";
+        const int room = frame.Width() - 3 - static_cast<int>(sizeof prompt - 1) - 1;
+        const std::string& typed = find.Text();
+        const int shown = room > 0 ? text::Width(std::string_view(typed).substr(text::TailColumns(typed, room))) : 0;
+        wmove(win, 1, 2 + static_cast<int>(sizeof prompt - 1) + shown);
+        return;
+    }
+    if (!list->empty() && pos_menu_cursor(menu.get()) == E_OK && sub)
+        wcursyncup(sub);
 }
 
 std::string HostMenu::Label() const
@@ -1193,7 +1283,9 @@ void HostMenu::ShowMenu(const std::string& label)
     if (WINDOW* win = frame.Window())
         DrawFindLine(win, frame.Width(), find);
     DrawHeadings();
+    DrawMeaning();
     DrawReach();
+    PlaceCursor();
     frame.Refresh();
 }
 

@@ -79,6 +79,13 @@ private:
     void CheckHosts();
     const std::string& ReachKey(int host);
     void DrawReach();
+    // Marks, hosts Enter would refuse and the words found, over the lines
+    // the menu drew.
+    void DrawMeaning();
+    bool Refused(int host);
+    // The terminal's cursor where the eye is: the find line's end, else
+    // the current row.
+    void PlaceCursor();
 
     // The keys of groups, and Enter on a folded heading, with their steps.
     static bool IsGroupKey(keys::Action action, const t_row* row);
@@ -167,6 +174,7 @@ private:
     std::vector<ITEM*> menu_items;                  // the stretch for the menu, null-terminated
     reach::Checker* checker;      // the application's, or none
     std::vector<std::string> reachKeys; // by host index: its target's key in checker, once asked
+    std::vector<signed char> refusedHosts; // by host index: 1 refused, 0 not, -1 not yet asked
     owned::Menu menu;             // declared after its items: it goes first
 };
 

@@ -69,6 +69,8 @@ struct t_menu_actions {
     std::function<bool(const std::vector<int>& hosts, std::string& status)> openWindows;
     // Where p checks a host; p does nothing without it.
     std::function<t_target(int host)> target;
+    // Whether Enter would refuse the host: its line shows it.
+    std::function<bool(int host)> refused;
 };
 
 #endif
