@@ -179,6 +179,51 @@ TEST_F(Reach, MarkedHostsAloneAndTheClientConfigurationAsTheClientReadsIt)
     ExpectQuits(t);
 }
 
+// Twelve hosts whose connections never complete: the listener's queue is
+// full, so the kernel drops their handshakes. Ten are checked at once: when
+// their time is up, two still wait for theirs.
+TEST_F(Reach, TenAtOnceEachWithinItsTime)
+{
+    const int full = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(bind(full, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    ASSERT_EQ(getsockname(full, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    const std::string port = std::to_string(ntohs(a.sin_port));
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in to = a;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(c, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        fillers.push_back(c);
+    }
+    std::string hosts;
+    for (int i = 1; i <= 12; ++i)
+        hosts += "h" + std::to_string(i) + ";127.0.0." + std::to_string(i) + ";" + port + ";me\n";
+    Write(hosts_, hosts);
+    Terminal& t = Launch(24, 100, {hosts_, ""});
+    ASSERT_TRUE(t.WaitForText("| Ready |"));
+    t.Type("p");
+    const auto count = [](const Terminal& t, const std::string& label) {
+        int n = 0;
+        for (int i = 1; i <= 12; ++i)
+            n += Shows("h" + std::to_string(i), label)(t) ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE(t.WaitFor([&](const Terminal& t) { return count(t, "timeout") == 10 && count(t, "...") == 2; },
+                          "ten timed out, two still waiting"))
+        << t.Dump();
+    EXPECT_TRUE(t.WaitFor([&](const Terminal& t) { return count(t, "timeout") == 12; }, "all twelve timed out"));
+    ExpectQuits(t);
+    for (int c : fillers)
+        close(c);
+    close(full);
+}
+
 TEST_F(Reach, CheckHostsChecksAtStart)
 {
     Write(hosts_, "closed;127.0.0.1;" + closed_ + ";me\n");
