@@ -115,7 +115,11 @@ std::vector<std::pair<std::size_t, std::size_t>> HostFilter::Spans(std::string_v
     std::string lowered;
     std::vector<std::size_t> from; // by lowered byte: where its character starts in line
     std::vector<std::size_t> to;   // and where it ends
-    for (std::size_t pos = 0; pos < line.size();) {
+    // ASCII keeps its length: a byte lowered is the byte it came from.
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        AppendLowered(lowered, line);
+    for (std::size_t pos = 0; !ascii && pos < line.size();) {
         std::size_t n = 1;
         if (static_cast<unsigned char>(line[pos]) >= 0x80) {
             std::mbstate_t state{};
@@ -133,7 +137,7 @@ std::vector<std::pair<std::size_t, std::size_t>> HostFilter::Spans(std::string_v
         if (word.empty())
             continue;
         for (std::size_t at = Find(lowered, word); at != std::string_view::npos; at = Find(lowered, word, at + 1))
-            spans.emplace_back(from[at], to[at + word.size() - 1]);
+            spans.emplace_back(ascii ? at : from[at], ascii ? at + word.size() : to[at + word.size() - 1]);
     }
     std::sort(spans.begin(), spans.end());
     std::vector<std::pair<std::size_t, std::size_t>> merged;
