@@ -11,7 +11,7 @@ BENCH_RUNS ?= 15
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 60
 
-.PHONY: all run test install uninstall bench fuzz clean
+.PHONY: all run test install uninstall deb bench fuzz clean
 
 # Building and running need only what they use; the test libraries are
 # looked for by make test, bench and fuzz.
@@ -38,7 +38,9 @@ test:
 # What install puts in place, and uninstall takes away again.
 INSTALLED = bin/gatewrangler share/gatewrangler/help share/man/man1/gatewrangler.1 \
 	share/doc/gatewrangler/examples/hosts share/doc/gatewrangler/examples/user-hosts \
-	share/bash-completion/completions/gatewrangler
+	share/doc/gatewrangler/config.example \
+	share/bash-completion/completions/gatewrangler \
+	$(if $(filter /usr,$(PREFIX)),share/zsh/vendor-completions,share/zsh/site-functions)/_gatewrangler
 OWN_DIRS = share/gatewrangler share/doc/gatewrangler/examples share/doc/gatewrangler
 
 install:
@@ -49,6 +51,13 @@ install:
 uninstall:
 	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
 	-rmdir $(addprefix "$(DESTDIR)$(PREFIX)"/,$(OWN_DIRS)) 2>/dev/null
+
+# A Debian package of what install puts under /usr, in $(BUILD); its path
+# is the last line printed.
+deb:
+	@test -f $(BUILD)/CMakeCache.txt || $(MAKE) all
+	cmake --build $(BUILD) -j$(JOBS) --target gatewrangler
+	@tools/mkdeb $(BUILD)
 
 # Benchmarks, not tests: a table of medians on stdout and in $(BENCH_BUILD)/results.md.
 bench:

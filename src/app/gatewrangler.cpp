@@ -2,17 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 
 #include "addhostdialog.h"
 #include "config.h"
+#include "defaults.h"
 #include "currenthost.h"
 #include "details.h"
 #include "detailsdialog.h"
+#include "editor.h"
 #include "helpdialog.h"
 #include "history.h"
 #include "hostmenu.h"
@@ -32,6 +37,7 @@ static_assert(Config::MAX_HOSTS <= RESULT_EXIT, "host indexes would meet the men
 struct Gatewrangler::Fields {
     std::string hostfile;
     std::string userHostFile;
+    bool userHostFileDefaulted = false;
     std::string helpFile;
     bool sshConfig = false;
     std::vector<sshconfig::t_file> sshFiles;
@@ -55,9 +61,15 @@ void Gatewrangler::SetHostFile(const std::string& file)
     f->hostfile = file;
 }
 
-void Gatewrangler::SetUserHostFile(const std::string& file)
+void Gatewrangler::SetUserHostFile(const std::string& file, bool defaulted)
 {
     f->userHostFile = file;
+    f->userHostFileDefaulted = defaulted;
+}
+
+void Gatewrangler::SetStatus(const std::string& text)
+{
+    f->state.status = text;
 }
 
 void Gatewrangler::SetHelpFile(const std::string& file)
@@ -155,6 +167,10 @@ void Gatewrangler::Run()
             // what a full list leaves out.
             if (!hosts.Problems().empty() && f->state.status.empty())
                 f->state.status = hosts.Problems().front();
+            // A first run on the defaults: where hosts can go.
+            if (hosts.Count() == 0 && f->userHostFileDefaulted && !f->userHostFile.empty() &&
+                f->state.status.empty())
+                f->state.status = "No hosts yet: a adds one to " + defaults::Shown(f->userHostFile);
             if (hosts.LeftOut() > 0 && f->state.status.empty())
                 f->state.status = "List full: " + std::to_string(hosts.LeftOut()) +
                                (hosts.LeftOut() == 1 ? " host left out" : " hosts left out");
@@ -197,6 +213,9 @@ void Gatewrangler::Run()
                 case RESULT_DETAILS:
                     ShowDetails(hosts, f->state.chosen);
                     break;
+                case RESULT_OPEN_EDITOR:
+                    OpenEditor(hosts, f->state.chosen);
+                    break;
                 case RESULT_SFTP:
                     Connect(hosts, f->state.chosen, Config::Tool::SFTP);
                     break;
@@ -232,6 +251,7 @@ void Gatewrangler::AddHost(const Config& hosts, bool listFull)
     AddHostDialog dlg;
     dlg.Initialize(f->userHostFile.c_str());
     dlg.SetListFull(listFull);
+    dlg.SetMakeFolders(f->userHostFileDefaulted);
     dlg.ShowDialog();
     f->state.status = dlg.Outcome();
 }
@@ -241,7 +261,7 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     if (index < 0 || index >= hosts.Count())
         return;
     // Fields the form cannot show as they are would be stored changed.
-    const std::string misfit = AddHostDialog::Misfit(hosts.Host(index));
+    const std::string misfit = AddHostDialog::Misfit(hosts.Host(index), hosts.NoteOf(index));
     if (!misfit.empty()) {
         f->state.status = "Host " + std::to_string(index) + " not editable: " + misfit;
         return;
@@ -249,7 +269,9 @@ void Gatewrangler::EditHost(Config& hosts, int index)
     AddHostDialog dlg;
     dlg.Initialize(f->userHostFile.c_str());
     const std::string old = hosts.LineOf(index);
-    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), old);
+    const t_annotation* annotation = hosts.AnnotationOf(index);
+    dlg.Edit(hosts.Host(index), hosts.LineNumberOf(index), old, hosts.NoteOf(index),
+             annotation ? annotation->count : 0);
     dlg.ShowDialog();
     f->state.status = dlg.Outcome();
     if (dlg.Stored().empty())
@@ -290,8 +312,50 @@ void Gatewrangler::ShowDetails(const Config& hosts, int index)
         for (const reuse::t_detail& line : reuse::Details(*f->sharing, hosts, index))
             lines.push_back({line.label, line.value});
     }
+    // When and how often, from the history, after the command.
+    if (f->history) {
+        const History::t_entry* entry = nullptr;
+        if (f->history->Load()) {
+            const std::string key = History::Key(HistorySource(hosts, index), hosts.LineOf(index));
+            for (const History::t_entry& e : f->history->Entries()) {
+                if (History::Key(e.source, e.line) == key) {
+                    entry = &e;
+                    break;
+                }
+            }
+        }
+        lines.insert(lines.begin() + std::min<std::size_t>(3, lines.size()),
+                     {"Used", History::Summary(entry, static_cast<long long>(std::time(nullptr)))});
+    }
     dlg.Initialize(lines, "Host " + std::to_string(index));
     dlg.ShowDialog();
+}
+
+void Gatewrangler::OpenEditor(const Config& hosts, int index)
+{
+    if (index < 0 || index >= hosts.Count())
+        return;
+    session::t_program program;
+    program.argv = editor::Command(hosts.PathOf(index), hosts.LineNumberOf(index) + 1);
+    program.connection = false;
+    program.failures = session::Failures::ANY_STATUS;
+    program.name = editor::Name();
+    const Config::Source source = hosts.SourceOf(index);
+    const std::string path = hosts.PathOf(index);
+    const std::size_t line = hosts.LineNumberOf(index);
+    session::Run(program);
+    // The next pass reads the file again, edited. A host whose own line was
+    // changed is still the one on that line of that file, and stays current.
+    Config after;
+    ReadHosts(after);
+    if (f->current.Find(after) >= 0)
+        return;
+    for (int j = 0; j < after.Count(); ++j) {
+        if (after.SourceOf(j) == source && after.PathOf(j) == path && after.LineNumberOf(j) == line) {
+            f->current.Rename(after.LineOf(j));
+            return;
+        }
+    }
 }
 
 void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
@@ -330,6 +394,33 @@ void Gatewrangler::Connect(Config& hosts, int index, Config::Tool tool)
         signals::TerminalGone(STDIN_FILENO);
 }
 
+int Gatewrangler::ConnectOnce(Config& hosts, int index)
+{
+    const std::string refusal = hosts.Refusal(index, Config::Tool::SSH);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "gatewrangler: %s\n", refusal.c_str());
+        return 1;
+    }
+    session::t_program program;
+    hosts.GetCommand(Config::Tool::SSH, program.argv, index);
+    // A title is for a terminal: --connect may write to a pipe.
+    if (f->titles && isatty(STDOUT_FILENO))
+        program.title = program.argv[0] + " " + hosts.Host(index).name;
+    program.menuAfter = false;
+    // Nothing to clear, and no "Connecting" line, in a pipe or a file.
+    program.connection = isatty(STDOUT_FILENO) != 0;
+    if (f->sharing)
+        f->sharing->Add(program.argv, hosts, index);
+    std::string why;
+    const int status = session::Run(program, [&] { why = Remember(hosts, index); });
+    // No menu follows: the master this started ends now, unless it is kept.
+    if (f->sharing)
+        f->sharing->End();
+    if (!why.empty())
+        std::fprintf(stderr, "gatewrangler: %s\n", why.c_str());
+    return status;
+}
+
 void Gatewrangler::Action(const session::t_program& program, const std::function<void()>& whileRunning)
 {
     session::Run(program, whileRunning);
@@ -341,19 +432,44 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
     actions.editable = [&hosts](int index) {
         return hosts.SourceOf(index) == Config::Source::USER_HOST_FILE;
     };
-    if (f->history)
+    if (f->history) {
         actions.recent = [this, &hosts] { return RecentOrder(hosts); };
+        // Each host's last time, read once a menu, when it is first asked.
+        auto times = std::make_shared<std::vector<long long>>();
+        actions.ago = [this, &hosts, times](int index) {
+            if (times->empty()) {
+                times->assign(static_cast<std::size_t>(hosts.Count()) + 1, -1);
+                if (f->history->Load()) {
+                    std::unordered_map<std::string, long long> last;
+                    for (const History::t_entry& e : f->history->Entries())
+                        last.emplace(History::Key(e.source, e.line), e.time);
+                    const std::vector<std::string> keys = listing::HistoryKeys(hosts, f->sshConfigFile);
+                    for (std::size_t i = 0; i < keys.size(); ++i) {
+                        const auto at = last.find(keys[i]);
+                        if (at != last.end())
+                            (*times)[i] = at->second;
+                    }
+                }
+            }
+            const long long then = (*times)[static_cast<std::size_t>(index)];
+            return then < 0 ? std::string() : History::Ago(then, static_cast<long long>(std::time(nullptr)));
+        };
+    }
     if (f->userHostFile.empty())
         actions.noAdd = "No user host file";
     actions.skipped = hosts.SkippedCount() > 0;
     actions.deleteHost = [this, &hosts](int index) {
-        return hoststore::Delete(f->userHostFile.c_str(), hosts.LineNumberOf(index), hosts.LineOf(index));
+        // The host's annotation lines go with it.
+        const t_annotation* annotation = hosts.AnnotationOf(index);
+        return hoststore::Delete(f->userHostFile.c_str(), hosts.LineNumberOf(index), hosts.LineOf(index),
+                                 annotation ? annotation->count : 0);
     };
     actions.openWindows = [this, &hosts](const std::vector<int>& chosen, std::string& status) {
         return OpenWindows(hosts, chosen, status);
     };
     actions.target = [&hosts](int index) { return Target(hosts, index); };
     actions.refused = [&hosts](int index) { return !hosts.Refusal(index).empty(); };
+    actions.annotated = listing::AnnotatedOf(hosts);
     return actions;
 }
 

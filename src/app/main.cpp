@@ -9,9 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "arguments.h"
 #include "config.h"
+#include "defaults.h"
 #include "gatewrangler.h"
 #include "history.h"
 #include "linereader.h"
@@ -103,10 +105,10 @@ int ListHosts(const Gatewrangler& app, const t_arguments& args)
     if (hosts.SkippedCount() > 0)
         std::fprintf(stderr, "gatewrangler: %zu %s skipped: --check shows why\n", hosts.SkippedCount(),
                      hosts.SkippedCount() == 1 ? "line" : "lines");
-    const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), args.filter);
+    const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), args.filter, args.all);
     std::string out;
     for (const int index : shown)
-        out += listing::Line(hosts, index);
+        out += args.json ? listing::Json(hosts, index) : listing::Line(hosts, index);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "gatewrangler: cannot write the list: %s\n", std::strerror(errno));
         return 1;
@@ -129,6 +131,58 @@ int CheckFiles(const std::vector<std::string>& files)
         return 1;
     }
     return found ? 1 : 0;
+}
+
+// --connect: the one host that words find is connected to at once, and its
+// client's status is the launcher's; with none, 1. With several, -1: the
+// menu opens with the find line holding them.
+int ConnectByWords(Gatewrangler& app, const std::string& words, bool all)
+{
+    Config hosts;
+    app.ReadHosts(hosts);
+    for (const std::string& problem : hosts.Problems())
+        std::fprintf(stderr, "gatewrangler: %s\n", problem.c_str());
+    // Hidden hosts as the find line has them: only with --all.
+    const std::vector<int> shown = listing::Matching(hosts, app.FirstOrder(hosts), words, all);
+    if (shown.empty()) {
+        std::fprintf(stderr, "gatewrangler: no host matches %s\n", words.c_str());
+        return 1;
+    }
+    if (shown.size() > 1)
+        return -1;
+    return app.ConnectOnce(hosts, shown.front());
+}
+
+int Usage(const std::string& error)
+{
+    std::fprintf(stderr, "gatewrangler: %s\n%s", error.c_str(), arguments::USAGE);
+    return 2;
+}
+
+// The command line on top of the options file, unless --no-config; why
+// the file was passed over goes to stderr, and into note for the menu.
+// sourcesGiven learns whether the command line itself names what to list
+// (a host file or --ssh-config), which the options file never decides.
+t_arguments ReadArguments(int argc, char** argv, std::string& note, bool& sourcesGiven)
+{
+    t_arguments args = arguments::Parse(argc, argv);
+    sourcesGiven = !args.paths.empty() || args.sshConfig;
+    if (args.outcome != t_arguments::RUN || !args.config)
+        return args;
+    const std::string path = defaults::OptionsFile();
+    if (path.empty())
+        return args;
+    std::string text;
+    const std::string why = defaults::ReadOptionsFile(path, !defaults::OptionsFileNamed(), text, &note);
+    if (!why.empty()) {
+        std::fprintf(stderr, "gatewrangler: %s Going on without it.\n", why.c_str());
+        return args;
+    }
+    t_arguments fromFile;
+    arguments::ParseOptionsFile(text, path, fromFile);
+    if (fromFile.outcome != t_arguments::RUN)
+        return fromFile;
+    return arguments::Parse(argc, argv, fromFile);
 }
 
 // --reuse: the folder of the shared connections' sockets, made and checked,
@@ -159,11 +213,12 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
 
-    const t_arguments args = arguments::Parse(argc, argv);
+    std::string note;
+    bool sourcesGiven = false;
+    const t_arguments args = ReadArguments(argc, argv, note, sourcesGiven);
     switch (args.outcome) {
     case t_arguments::USAGE:
-        std::fprintf(stderr, "gatewrangler: %s\n%s", args.error.c_str(), arguments::USAGE);
-        return 2;
+        return Usage(args.error);
     case t_arguments::HELP:
         std::fputs(arguments::USAGE, stdout);
         return 0;
@@ -180,21 +235,39 @@ int main(int argc, char** argv)
     if (args.check)
         return CheckFiles(args.files);
     Gatewrangler app;
-    app.SetHostFile(args.paths.size() > 0 ? args.paths[0] : std::string());
-    app.SetUserHostFile(args.paths.size() > 1 ? args.paths[1] : std::string());
     app.SetHelpFile(args.paths.size() > 2 ? args.paths[2] : DefaultHelpFile());
-    if (args.sshConfig) {
-        if (args.sshConfigFile.empty())
-            app.SetSshConfig(sshconfig::DefaultFiles(), "");
-        else
-            app.SetSshConfig(sshconfig::OnlyFile(args.sshConfigFile), args.sshConfigFile);
+    // Without a host file or --ssh-config on the command line, what the
+    // user and the machine have: the shared host file, the user's own (made
+    // by the first a) and the client configuration, whatever the options
+    // file says of the last. Named sources list exactly what they name.
+    const bool defaulted = !sourcesGiven;
+    if (defaulted) {
+        struct stat st;
+        app.SetHostFile(stat(defaults::SHARED_HOST_FILE, &st) == 0 ? defaults::SHARED_HOST_FILE : "");
+        app.SetUserHostFile(defaults::UserHostFile(), true);
+    } else {
+        app.SetHostFile(args.paths.size() > 0 ? args.paths[0] : std::string());
+        app.SetUserHostFile(args.paths.size() > 1 ? args.paths[1] : std::string());
     }
+    if (args.sshConfig && !args.sshConfigFile.empty())
+        app.SetSshConfig(sshconfig::OnlyFile(args.sshConfigFile), args.sshConfigFile);
+    else if (args.sshConfig || defaulted)
+        app.SetSshConfig(sshconfig::DefaultFiles(), "");
     app.SetHistory(args.history ? History::DefaultPath() : std::string());
     // Without a history nothing is recent: the files' order it is.
     app.SetRecentFirst(args.recent && args.history);
     app.SetTitles(args.title);
     if (args.list)
         return ListHosts(app, args);
+    // With --connect the shared connections are set up before the one
+    // host's client starts, as for Enter.
+    if (args.connecting && !TakeReuse(app, args))
+        return 1;
+    if (args.connecting) {
+        const int status = ConnectByWords(app, args.connect, args.all);
+        if (status >= 0)
+            return status;
+    }
 
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("gatewrangler: standard input and output must be a terminal\n", stderr);
@@ -203,10 +276,14 @@ int main(int argc, char** argv)
     if (!TerminalUsable())
         return 1;
     signals::Install();
-    if (!TakeReuse(app, args))
+    if (!args.connecting && !TakeReuse(app, args))
         return 1;
-    if (args.filtering)
+    if (args.connecting)
+        app.SetFind(args.connect);
+    else if (args.filtering)
         app.SetFind(args.filter);
+    if (!note.empty())
+        app.SetStatus(note);
     app.SetCheckHosts(args.checkHosts);
     palette::Choose(args.color == t_arguments::ALWAYS  ? colors::When::ALWAYS
                     : args.color == t_arguments::NEVER ? colors::When::NEVER

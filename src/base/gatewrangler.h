@@ -31,7 +31,8 @@ enum {
     RESULT_EDIT_HOST = 10070,
     RESULT_SFTP = 10080,
     RESULT_COPY_ID = 10090,
-    RESULT_DETAILS = 10100
+    RESULT_DETAILS = 10100,
+    RESULT_OPEN_EDITOR = 10110
 };
 
 class Gatewrangler {
@@ -49,7 +50,8 @@ public:
     void Action(const session::t_program& program, const std::function<void()>& whileRunning = {});
 
     void SetHostFile(const std::string& file);
-    void SetUserHostFile(const std::string& file);
+    // defaulted: no command line named it; the first save makes its folders.
+    void SetUserHostFile(const std::string& file, bool defaulted = false);
     void SetHelpFile(const std::string& file);
     // The client configuration's hosts: files to read, and the -F file, if one.
     void SetSshConfig(std::vector<sshconfig::t_file> files, std::string configFile);
@@ -61,6 +63,8 @@ public:
     // The first menu opens with the find line holding words, as if / and
     // they had been typed.
     void SetFind(const std::string& words);
+    // What the first menu's status label says.
+    void SetStatus(const std::string& text);
     // Connections share masters over sharing's folder (--reuse).
     void SetReuse(std::unique_ptr<reuse::Sharing> sharing);
     // The first menu checks which of its hosts answer (--check-hosts).
@@ -71,6 +75,10 @@ public:
     bool ReadHosts(Config& hosts) const;
     // Host indexes in the order that the first menu shows them.
     std::vector<int> FirstOrder(const Config& hosts) const;
+    // Connects to the host as Enter does, with its refusals, but with no
+    // menu before or after: the client's status, as session::Run gives it,
+    // or 1 for a refusal, said on stderr.
+    int ConnectOnce(Config& hosts, int index);
 
     // Progress texts of every class go here; nothing is written anywhere.
     static void Log(const char* msg) { (void)msg; }
@@ -80,6 +88,7 @@ private:
     void AddHost(const Config& hosts, bool listFull);
     void EditHost(Config& hosts, int index);
     void ShowDetails(const Config& hosts, int index);
+    void OpenEditor(const Config& hosts, int index);
     void Connect(Config& hosts, int index, t_tool tool);
     t_menu_actions MenuActions(Config& hosts);
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);

@@ -15,12 +15,14 @@
 
 namespace {
 
-const t_frame_style kAddHostFrame = {20, 1, 4, {{"Esc", "Exit"}, {"Return", "Save"}}};
+// The subwindow takes every row inside the border but the last, so that
+// the five fields fit a terminal of nine rows.
+const t_frame_style kAddHostFrame = {20, 1, 3, {{"Esc", "Exit"}, {"Return", "Save"}}};
 
-const char* const kLabels[] = {"Name:", "Host:", "Port:", "User:"};
+const char* const kLabels[] = {"Name:", "Host:", "Port:", "User:", "Note:"};
 // The columns each field shows; its text may be longer and scrolls within
 // them. The port's leaves a column after five digits for the cursor.
-const int kWidths[] = {40, 40, 6, 20};
+const int kWidths[] = {40, 40, 6, 20, 40};
 // A field holds what a host line can, and a cell more for the cursor
 // after it: no character takes fewer bytes than cells.
 const int kMostCells = static_cast<int>(linereader::MAX_LINE) + 1;
@@ -81,7 +83,7 @@ std::string FieldText(FIELD* field)
 
 AddHostDialog::AddHostDialog()
     : filename(""), frame(kAddHostFrame), fields{}, posted(false), current(0), editing(false),
-      editLine(0), listFull(false), pasting(false), ready("Add host"), status(ready)
+      editLine(0), editAbove(0), listFull(false), pasting(false), ready("Add host"), status(ready)
 {
 }
 
@@ -99,12 +101,12 @@ void AddHostDialog::Initialize(const char* file)
 void AddHostDialog::GenerateForm()
 {
     Gatewrangler::Log("Generate form");
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kFields; ++i) {
         owners[i].reset(new_field(1, kWidths[i], i, 8, 0, 0));
         fields[i] = owners[i].get();
     }
-    fields[4] = nullptr;
-    for (int i = 0; i < 4; ++i) {
+    fields[kFields] = nullptr;
+    for (int i = 0; i < kFields; ++i) {
         set_field_back(fields[i], A_UNDERLINE);
         // Typing at a field's start inserts, and what was there stays:
         // Enter stores what the fields hold. A field grows past its
@@ -115,11 +117,11 @@ void AddHostDialog::GenerateForm()
     }
 }
 
-std::string AddHostDialog::Misfit(const t_host& host)
+std::string AddHostDialog::Misfit(const t_host& host, const std::string& note)
 {
-    static const char* const kNames[] = {"name", "host", "port", "user"};
-    const std::string* values[] = {&host.name, &host.host, &host.port, &host.user};
-    for (int i = 0; i < 4; ++i) {
+    static const char* const kNames[] = {"name", "host", "port", "user", "note"};
+    const std::string* values[] = {&host.name, &host.host, &host.port, &host.user, &note};
+    for (int i = 0; i < kFields; ++i) {
         const std::string_view value = *values[i];
         for (std::size_t pos = 0; pos < value.size();) {
             const text::t_char c = text::Next(value.substr(pos));
@@ -135,11 +137,15 @@ std::string AddHostDialog::Misfit(const t_host& host)
     return std::string();
 }
 
-void AddHostDialog::Edit(const t_host& host, std::size_t line, const std::string& old)
+void AddHostDialog::Edit(const t_host& host, std::size_t line, const std::string& old, const std::string& note,
+                         std::size_t above)
 {
     editing = true;
     editLine = line;
     editOld = old;
+    editNote = note;
+    editAbove = above;
+    set_field_buffer(fields[kNote], 0, note.c_str());
     ready = "Edit host";
     status = ready;
     const std::string* values[] = {&host.name, &host.host, &host.port, &host.user};
@@ -271,6 +277,9 @@ void AddHostDialog::ToTextEnd()
 bool AddHostDialog::Fits(std::size_t more) const
 {
     const int typedInto = field_index(current_field(form.get()));
+    // The note has a line of its own, after "#@ note: ".
+    if (typedInto == kNote)
+        return 9 + FieldText(fields[kNote]).size() + more <= linereader::MAX_LINE;
     std::size_t bytes = 3 + more;
     for (int i = 0; i < 4; ++i)
         bytes += FieldText(fields[i]).size();
@@ -313,8 +322,14 @@ void AddHostDialog::Paste()
 bool AddHostDialog::Save()
 {
     t_host host{FieldText(fields[0]), FieldText(fields[1]), FieldText(fields[2]), FieldText(fields[3])};
-    const std::string why = editing ? hoststore::Replace(filename, editLine, editOld, host, &stored)
-                                    : hoststore::Save(filename, host);
+    const hoststore::t_note_edit note{editAbove, editNote, FieldText(fields[kNote])};
+    std::string why;
+    t_host checked = host;
+    if (!editing && makeFolders && *filename && hoststore::Prepare(checked).empty())
+        why = safewrite::MakeFolders(filename);
+    if (why.empty())
+        why = editing ? hoststore::Replace(filename, editLine, editOld, host, &stored, &note)
+                      : hoststore::Save(filename, host, note.note);
     if (!why.empty()) {
         // Here r is typed: the file is read again from the menu.
         status = why == safewrite::CHANGED ? "File changed; Esc, then r reads it again" : why;
@@ -362,7 +377,7 @@ void AddHostDialog::ShowWindow()
     // A frame without its form takes no typing: the label says why.
     SetStatuslabel(posted || !frame.Window() ? status.c_str() : "Too small for the form");
     if (WINDOW* win = frame.Window()) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < kFields; ++i)
             mvwaddstr(win, i + 1, 2, kLabels[i]);
     }
     if (posted)

@@ -33,6 +33,8 @@ const char kMark[] = " * ";
 constexpr int kReachColumns = 11;
 const char kReady[] = "Ready";
 const char kRecentFirst[] = "Recent first";
+// Before the line of a hidden host that H lists.
+const char kHiddenSign[] = "(hidden) ";
 
 // Text cut to columns, ending in a sign that there is more: an ellipsis,
 // or where the locale has no such character, ">".
@@ -74,14 +76,8 @@ HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions 
       // stretch of the list, so every name is as wide as the widest of all.
       nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2), checker(checker)
 {
-    std::iota(fileOrder.begin(), fileOrder.end(), 0);
-    if (groups.Any()) {
-        groupSizes.assign(groups.names.size(), 0);
-        for (const std::uint16_t group : groups.of)
-            ++groupSizes[group];
-    }
-    // A group folded once that is gone stays folded should it come back.
-    MakeFileRows();
+    find.SetNotes(&this->actions.annotated.notes);
+    MakeFileOrder();
     Initialize();
 }
 
@@ -287,6 +283,11 @@ HostMenu::t_outcome HostMenu::HostKey(keys::Action action)
             break;
         state.chosen = host;
         return Leave("Details...", RESULT_DETAILS);
+    case keys::Action::OPEN_EDITOR:
+        if (host < 0)
+            break;
+        state.chosen = host;
+        return Leave("Editor...", RESULT_OPEN_EDITOR);
     case keys::Action::SFTP:
         return Choose(host, "File transfer...", RESULT_SFTP);
     case keys::Action::COPY_ID:
@@ -308,6 +309,9 @@ HostMenu::t_outcome HostMenu::HostKey(keys::Action action)
     case keys::Action::CHECK_HOSTS:
         if (menu)
             CheckHosts();
+        break;
+    case keys::Action::SHOW_HIDDEN:
+        ToggleHidden();
         break;
     default:
         refresh();
@@ -470,6 +474,10 @@ const std::vector<int>& HostMenu::Order()
         return fileOrder;
     if (!recentMade) {
         recentOrder = actions.recent ? actions.recent() : fileOrder;
+        if (!state.showHidden && actions.annotated.hiddenCount > 0)
+            recentOrder.erase(std::remove_if(recentOrder.begin(), recentOrder.end(),
+                                             [this](int host) { return actions.annotated.Hidden(host); }),
+                              recentOrder.end());
         menurows::Flat(recentOrder, recentRows);
         recentMade = true;
     }
@@ -484,6 +492,42 @@ const std::vector<t_row>& HostMenu::Rows()
         return fileRows;
     Order();
     return recentRows;
+}
+
+// The hosts in the files' order, the hidden ones only while H shows them;
+// a hidden host keeps its number all the same.
+void HostMenu::MakeFileOrder()
+{
+    fileOrder.clear();
+    for (int host = 0; host < size; ++host)
+        if (state.showHidden || !actions.annotated.Hidden(host))
+            fileOrder.push_back(host);
+    if (groups.Any()) {
+        groupSizes.assign(groups.names.size(), 0);
+        for (const int host : fileOrder)
+            ++groupSizes[groups.of[static_cast<std::size_t>(host)]];
+    }
+    // A group folded once that is gone stays folded should it come back.
+    MakeFileRows();
+}
+
+// H: the hidden hosts listed, or no longer; the current row stays current
+// where it is still listed.
+void HostMenu::ToggleHidden()
+{
+    const std::size_t hidden = actions.annotated.hiddenCount;
+    if (hidden == 0) {
+        status = "No hidden hosts";
+        return;
+    }
+    const t_spot spot = CurrentSpot();
+    state.showHidden = !state.showHidden;
+    MakeFileOrder();
+    recentMade = false;
+    if (menu && !find.IsOpen())
+        ShowSpot(Rows(), spot);
+    status = (state.showHidden ? "Showing " : "Hiding ") + std::to_string(hidden) +
+             (hidden == 1 ? " hidden host" : " hidden hosts");
 }
 
 void HostMenu::MakeFileRows()
@@ -782,8 +826,9 @@ void HostMenu::MarkGroup(std::uint16_t group)
 {
     if (group == 0)
         return;
+    // The hosts listed: a hidden one only while H shows it.
     std::vector<int> members;
-    for (int host = 0; host < size; ++host) {
+    for (const int host : fileOrder) {
         if (groups.of[static_cast<std::size_t>(host)] == group)
             members.push_back(host);
     }
@@ -1003,7 +1048,11 @@ void HostMenu::PlaceCursor()
 
 std::string HostMenu::Label() const
 {
-    return state.recentFirst ? kRecentFirst : kReady;
+    std::string label = state.recentFirst ? kRecentFirst : kReady;
+    const std::size_t hidden = actions.annotated.hiddenCount;
+    if (hidden > 0)
+        label += " (" + std::to_string(hidden) + (state.showHidden ? " hidden shown)" : " hidden, H shows)");
+    return label;
 }
 
 void HostMenu::OpenFind(const std::string& text)
@@ -1087,7 +1136,8 @@ void HostMenu::GoTo(int digit)
     const bool listed = menu && std::find(list->begin(), list->end(), t_row::Host(host)) != list->end();
     if (listed)
         Reveal(host);
-    status = "Go to " + goTo + (listed ? "" : ": no such host");
+    status = "Go to " + goTo +
+             (listed ? "" : host < size && actions.annotated.Hidden(host) ? ": hidden, H shows it" : ": no such host");
 }
 
 bool HostMenu::GoToEnded() const
@@ -1207,7 +1257,7 @@ void HostMenu::Place(std::size_t top, std::size_t current, bool tight, Names nam
         std::size_t k = 0;
         for (; k < before.size(); ++k) {
             const std::size_t at = (seen + k) % before.size();
-            if (before[at].item && before[at].row == row) {
+            if (before[at].item && before[at].row == row && before[at].recent == state.recentFirst) {
                 stretch.push_back(std::move(before[at]));
                 seen = at + 1;
                 break;
@@ -1275,7 +1325,7 @@ void HostMenu::ShowMenu(const std::string& label)
     if (find.IsOpen()) {
         const int found = static_cast<int>(find.Found().size());
         const std::string count =
-            found > 0 ? std::to_string(found) + " of " + std::to_string(size) : "No match";
+            found > 0 ? std::to_string(found) + " of " + std::to_string(fileOrder.size()) : "No match";
         SetStatuslabel(count.c_str());
     } else {
         SetStatuslabel(label.c_str());
@@ -1318,13 +1368,38 @@ HostMenu::t_entry HostMenu::Entry(const t_row& row)
         return entry;
     }
     entry.name.reset(ToCharArray(Name(host)));
+    entry.recent = state.recentFirst;
     const char* line = lines[host];
     const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1 -
                      (state.reachColumn ? kReachColumns : 0);
-    const std::string_view whole(line);
+    std::string_view whole(line);
+    const bool hidden = actions.annotated.Hidden(host);
+    const std::string* note = actions.annotated.Note(host);
+    std::string made;
+    if (hidden || note) {
+        // A hidden host that H lists says so first; a note goes after the
+        // line where there is room for some of it.
+        made = (hidden ? kHiddenSign : "") + std::string(whole);
+        const int left = room - text::Width(made);
+        constexpr int kNoteLead = 4; // "  # "
+        constexpr int kLeastNote = 6;
+        if (note && left >= kNoteLead + kLeastNote)
+            made += "  # " + CutTo(text::Visible(*note), left - kNoteLead);
+        whole = made;
+    }
     // A character takes no more columns than it has bytes.
-    if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {
+    // Most recent first, how long ago stands at the right, where the line
+    // leaves room for it and a gap of two.
+    const std::string ago = state.recentFirst && actions.ago ? actions.ago(host) : std::string();
+    const int width = ago.empty() ? 0 : text::Width(whole);
+    if (!ago.empty() && width + 2 + static_cast<int>(ago.size()) <= room) {
+        entry.cut.reset(ToCharArray(std::string(whole) + std::string(static_cast<std::size_t>(room - width) - ago.size(), ' ') + ago));
+        line = entry.cut.get();
+    } else if (room >= 1 && whole.size() > static_cast<std::size_t>(room)) {
         entry.cut.reset(ToCharArray(CutTo(whole, room)));
+        line = entry.cut.get();
+    } else if (!made.empty()) {
+        entry.cut.reset(ToCharArray(made));
         line = entry.cut.get();
     }
     entry.item.reset(new_item(entry.name.get(), line));

@@ -100,6 +100,8 @@ private:
     const std::vector<int>& Order();
     const std::vector<t_row>& Rows();
     void MakeFileRows();
+    void MakeFileOrder();
+    void ToggleHidden();
     // The row current in the menu, or none.
     const t_row* CurrentRow() const;
     std::uint16_t GroupOf(const t_row& row) const;
@@ -141,6 +143,7 @@ private:
         t_row row;
         std::unique_ptr<char[]> name;
         std::unique_ptr<char[]> cut; // the line cut to the subwindow, where it is wider
+        bool recent = false;         // made for the recent-first order, with how long ago
         owned::Item item;            // declared last: it goes before its texts
     };
     void Place(std::size_t top, std::size_t current, bool tight = false, Names names = Names::KEPT);

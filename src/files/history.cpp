@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -84,18 +85,6 @@ bool Number(const std::string& s, unsigned long long& value)
     return true;
 }
 
-// Makes the folders of path that are missing, for the owner alone.
-bool MakeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string dir = path.substr(0, slash);
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 // What a save of the history says, from what the safe replace said.
 std::string Saved(const std::string& why)
 {
@@ -129,6 +118,45 @@ std::string History::DefaultPath()
 }
 
 History::History(std::string path) : path(std::move(path)) {}
+
+std::string History::Ago(long long then, long long now)
+{
+    const long long s = now - then;
+    if (s < 0)
+        return std::string();
+    if (s < 60)
+        return "now";
+    const struct {
+        long long seconds;
+        char unit;
+    } units[] = {{365LL * 86400, 'y'}, {7 * 86400, 'w'}, {86400, 'd'}, {3600, 'h'}, {60, 'm'}};
+    // A week is still days up to 13 of them, as "10d" reads better than "1w".
+    for (const auto& u : units) {
+        if (u.unit == 'w' && s < 14 * 86400)
+            continue;
+        if (s >= u.seconds)
+            return std::to_string(s / u.seconds) + u.unit;
+    }
+    return "now";
+}
+
+std::string History::Summary(const t_entry* entry, long long now)
+{
+    if (!entry)
+        return "never";
+    std::string out = entry->count == 1 ? "once" : std::to_string(entry->count) + " times";
+    const std::time_t when = static_cast<std::time_t>(entry->time);
+    std::tm local {};
+    char stamp[32] = "";
+    if (localtime_r(&when, &local))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M", &local);
+    out += ", last ";
+    out += stamp;
+    const std::string ago = Ago(entry->time, now);
+    if (!ago.empty())
+        out += ago == "now" ? " (just now)" : " (" + ago + " ago)";
+    return out;
+}
 
 std::vector<History::t_entry> History::Parse(const std::string& bytes)
 {
@@ -236,7 +264,7 @@ std::string History::Add(const std::string& source, const std::string& line, lon
 {
     if (path.empty())
         return "History not saved: no home folder";
-    if (!MakeFolders(path))
+    if (!safewrite::MakeFolders(path).empty())
         return std::string("History not saved: ") + std::strerror(errno);
     return Write([&](std::vector<t_entry>& all) { Record(all, source, line, now); });
 }

@@ -58,6 +58,14 @@ public:
     // their own order; keys[i] is host i's Key.
     static std::vector<int> RecentOrder(const std::vector<t_entry>& entries, const std::vector<std::string>& keys);
 
+    // How long ago a connection was, in a few characters: "now" under a
+    // minute, then minutes ("3m"), hours ("2h"), days ("5d"), weeks ("6w")
+    // and years ("2y"); "" for a time to come.
+    static std::string Ago(long long then, long long now);
+    // When and how often, for a host's details: "never", or "3 times, last
+    // 2027-01-03 14:55 (5m ago)" in local time.
+    static std::string Summary(const t_entry* entry, long long now);
+
     // The file's text for entries, and the entries of a file's text.
     static std::string Format(const std::vector<t_entry>& entries);
     static std::vector<t_entry> Parse(const std::string& bytes);

@@ -452,8 +452,11 @@ std::string Append(const char* path, const std::string& bytes, bool asLine)
     if (asLine && st.st_size > 0) {
         bool crlf = false;
         const std::string before = Ending(fd.Get(), st.st_size, &crlf);
-        if (crlf && !data.empty() && data.back() == '\n' && (data.size() < 2 || data[data.size() - 2] != '\r'))
-            data.insert(data.size() - 1, 1, '\r');
+        // Every line appended ends as the file's last line does.
+        for (std::size_t lf = data.find('\n'); crlf && lf != std::string::npos; lf = data.find('\n', lf + 1)) {
+            if (lf == 0 || data[lf - 1] != '\r')
+                data.insert(lf++, 1, '\r');
+        }
         data.insert(0, before);
     }
     std::size_t done = 0;
@@ -606,6 +609,16 @@ std::string ReadOwn(const char* path, std::string& bytes)
     if (!ReadLocked(fd.Get(), bytes, &err)) {
         bytes.clear();
         return std::strerror(err);
+    }
+    return std::string();
+}
+
+std::string MakeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string dir = path.substr(0, slash);
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::string("Cannot make ") + dir + ": " + std::strerror(errno);
     }
     return std::string();
 }

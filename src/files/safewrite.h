@@ -27,8 +27,8 @@ constexpr int LOCK_WAIT_MS = 2000;
 
 // Appends bytes to the file at path, creating it (mode 0666 less the umask)
 // when it does not exist; a link that leads to no file makes the file it
-// names, when that one's folder exists. With asLine, bytes are one line
-// with its LF, and it ends as the file's last line end does (CR LF or LF);
+// names, when that one's folder exists. With asLine, bytes are lines
+// with their LFs, and each ends as the file's last line end does (CR LF or LF);
 // a file whose last line has none gets one first, in the same way.
 // Flushed to the disk, and a new file's folder too. On a failure only the
 // bytes this append wrote are cut again, and only while the file still
@@ -68,6 +68,11 @@ std::string Replace(const char* path, const Change& change, const t_own* own = n
 // "" or why not (a few words). A file or folder that is not there yet
 // reads as no bytes.
 std::string ReadOwn(const char* path, std::string& bytes);
+
+// Makes the folders above the file at path that are missing, for the
+// effective user alone (0700), as a file of the user's own configuration
+// needs on its first write. "" or why not.
+std::string MakeFolders(const std::string& path);
 
 // The texts Replace gives when the file changed under it.
 extern const char* const CHANGED;

@@ -91,9 +91,12 @@ std::string MoreThanAHost(std::string_view dest)
     return std::string();
 }
 
+// Whether the annotations choose a program other than the client.
+bool OwnClient(const t_annotation* a);
+
 } // namespace
 
-Config::Config() : filename(nullptr), skippedCount(0), leftOut(0), groups(1), currentGroup(0) {}
+Config::Config() : filename(nullptr), skippedCount(0), leftOut(0), groups(1), currentGroup(0), annotating(false), hiddenCount(0) {}
 
 Config::~Config()
 {
@@ -148,9 +151,14 @@ void Config::ReadConfig(Source source)
     // CR is dropped; a longer one is only measured, then skipped.
     linereader::ForEachLine(file.text.get(), file.size, read.complete, MAX_LINE + 1,
                             [this, &number](const char* line, std::size_t kept, std::size_t length) {
+                                annotating = false;
                                 TakeLine(line, kept, length, number++);
+                                // Annotations belong to the host line right below them.
+                                if (!annotating && pending.Any())
+                                    pending = t_annotation();
                                 return true;
                             });
+    pending = t_annotation();
     // A file that is mostly something else keeps only its hosts' lines.
     std::size_t kept = 0;
     for (std::size_t i = first; i < hosts.size(); ++i)
@@ -194,6 +202,13 @@ void Config::TakeLine(const char* line, std::size_t kept, std::size_t length, st
     if (length == 0)
         return;
     if (line[0] == '#') {
+        const bool first = !pending.Any();
+        if (pending.Take(std::string_view(line, length))) {
+            annotating = true;
+            if (first)
+                pending.firstLine = number;
+            return;
+        }
         std::string_view name;
         if (Heading(std::string_view(line, length), name))
             currentGroup = GroupId(name);
@@ -324,6 +339,16 @@ void Config::Store(std::size_t at, std::size_t whole, const std::string_view val
     }
     h.rest = static_cast<std::uint8_t>(whole - joined);
     hosts.push_back(h);
+    if (pending.Any()) {
+        const t_file& file = files.back();
+        pending.path = file.path;
+        pending.trusted = file.trusted;
+        pending.untrusted = file.untrusted;
+        if (pending.hidden)
+            ++hiddenCount;
+        annotations.emplace_back(static_cast<std::uint32_t>(hosts.size() - 1), std::move(pending));
+        pending = t_annotation();
+    }
 }
 
 std::size_t Config::Whole(const t_stored& h)
@@ -385,6 +410,7 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
     file.pathOf.reserve(room);
     file.fields.reserve(room);
     std::string_view group;
+    std::vector<std::uint32_t> lineOf; // of each entry's Host line
     const std::size_t listed = sshconfig::ForEachEntry(
         configFiles, room,
         [&](const sshconfig::t_view& e) {
@@ -406,10 +432,12 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
                   values, static_cast<std::uint32_t>(e.line), plain);
             file.fields.push_back(at);
             file.pathOf.push_back(static_cast<std::uint32_t>(e.file));
+            lineOf.push_back(static_cast<std::uint32_t>(e.line));
         },
         &problem, &file.listedIn, &file.bytes);
     if (!problem.empty())
         problems.push_back(problem);
+    ReadSshAnnotations(file, lineOf);
     leftOut += listed - file.pathOf.size();
 }
 
@@ -523,6 +551,14 @@ void Config::GetCommand(Tool tool, std::vector<std::string>& cmd, int index) con
 {
     const t_stored& h = Stored(index);
     cmd.clear();
+    // A host's own client takes the place of ssh, for every window it opens in.
+    if (tool == Tool::SSH) {
+        const t_annotation* a = AnnotationOf(index);
+        if (OwnClient(a)) {
+            ClientCommand(h, *a, cmd, nullptr);
+            return;
+        }
+    }
     cmd.emplace_back(ProgramOf(tool));
     const t_file& file = files.at(h.file);
     if (file.source == Source::SSH_CONFIG) {
@@ -718,6 +754,28 @@ std::string Config::Refused(int index, bool brief, Tool tool) const
 {
     const t_stored& h = Stored(index);
     const t_file& file = files.at(h.file);
+    // A program named in a file is taken as an option word would be: only
+    // from a file that no one else can change.
+    if (const t_annotation* a = AnnotationOf(index); OwnClient(a)) {
+        std::string words;
+        for (const std::string& word : a->command)
+            words += (words.empty() ? "" : " ") + word;
+        const std::string what = a->hasCommand ? "the command \"" + text::Visible(words) + "\""
+                                               : "the client \"" + text::Visible(a->client) + "\"";
+        const std::string program =
+            text::Visible(a->hasCommand ? (a->command.empty() ? std::string("command") : a->command.front()) : a->client);
+        if (!a->trusted) {
+            if (brief)
+                return "a client from a file others can change";
+            return program + " not started: " + what + " from " + text::Visible(a->path) +
+                   " would choose the program run for the host, and that file may be changed by others" +
+                   (a->untrusted.empty() ? std::string() : ": " + a->untrusted) + ".";
+        }
+        std::vector<std::string> cmd;
+        std::string why;
+        if (!ClientCommand(h, *a, cmd, &why))
+            return brief ? "a client that cannot be started" : program + " not started: " + why;
+    }
     const std::string program = ProgramOf(tool);
     // Whatever file it comes from, a destination is a host and no more.
     for (const std::string& dest : Destinations(index, tool)) {
@@ -761,4 +819,263 @@ std::string Config::Refused(int index, bool brief, Tool tool) const
                 " holds more than one word, " + become + ", and that file may be changed by others: " + file.untrusted + ".";
     }
     return std::string();
+}
+
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::string_view();
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// A port that reaches another program inside a text it splits itself must
+// be a number and nothing else.
+bool Digits(std::string_view s)
+{
+    return !s.empty() && s.size() <= 5 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A path that may stand inside such a text as it is.
+bool PlainPath(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("%+=:,./_-").find(c) != std::string_view::npos;
+    });
+}
+
+const std::string kNoNote;
+
+} // namespace
+
+bool t_annotation::Take(std::string_view line)
+{
+    if (line.size() < 3 || line.compare(0, 3, "#@ ") != 0)
+        return false;
+    ++count;
+    const std::string_view rest = Trim(line.substr(3));
+    const std::size_t colon = rest.find(':');
+    const std::string_view key = Trim(rest.substr(0, colon));
+    const std::string_view value = colon == std::string_view::npos ? std::string_view() : Trim(rest.substr(colon + 1));
+    if (key == "note") {
+        if (!value.empty()) {
+            if (!note.empty())
+                note += ' ';
+            note.append(value);
+        }
+    } else if (key == "hidden") {
+        hidden = true;
+    } else if (key == "client") {
+        client.assign(value);
+    } else if (key == "command") {
+        hasCommand = true;
+        command.clear();
+        AppendWords(command, value);
+    }
+    // Any other key is kept in the file and means nothing here.
+    return true;
+}
+
+const t_annotation* Config::AnnotationOf(int index) const
+{
+    const auto it = std::lower_bound(annotations.begin(), annotations.end(), static_cast<std::uint32_t>(index),
+                                     [](const std::pair<std::uint32_t, t_annotation>& a, std::uint32_t i) {
+                                         return a.first < i;
+                                     });
+    if (it == annotations.end() || it->first != static_cast<std::uint32_t>(index))
+        return nullptr;
+    return &it->second;
+}
+
+const std::string& Config::NoteOf(int index) const
+{
+    const t_annotation* a = AnnotationOf(index);
+    return a ? a->note : kNoNote;
+}
+
+bool Config::Hidden(int index) const
+{
+    const t_annotation* a = AnnotationOf(index);
+    return a && a->hidden;
+}
+
+namespace {
+
+bool OwnClient(const t_annotation* a)
+{
+    return a && (a->hasCommand || (!a->client.empty() && a->client != "ssh"));
+}
+
+} // namespace
+
+std::string Config::ClientOf(int index) const
+{
+    const t_annotation* a = AnnotationOf(index);
+    if (!OwnClient(a))
+        return "ssh";
+    return a->hasCommand ? "command" : a->client;
+}
+
+// The command of a host's own client. False, with why, when it cannot be
+// made safely; cmd then holds what could be made of it.
+bool Config::ClientCommand(const t_stored& h, const t_annotation& a, std::vector<std::string>& cmd,
+                           std::string* why) const
+{
+    const t_file& file = files.at(h.file);
+    const bool ssh = file.source == Source::SSH_CONFIG;
+    const std::string_view host = Trim(FieldOf(h, HOST)), port = Trim(FieldOf(h, PORT)),
+                           user = Trim(FieldOf(h, USER)), name = Trim(FieldOf(h, NAME));
+    const auto fail = [why](const std::string& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    cmd.clear();
+    if (a.hasCommand) {
+        // Each word one argument; a placeholder only as a word of its own,
+        // so that no value is ever parsed by anything on its way.
+        for (const std::string& word : a.command) {
+            if (word == "{host}")
+                cmd.emplace_back(host);
+            else if (word == "{port}")
+                cmd.emplace_back(port);
+            else if (word == "{user}")
+                cmd.emplace_back(user);
+            else if (word == "{name}")
+                cmd.emplace_back(name);
+            else
+                cmd.push_back(word);
+        }
+        if (cmd.empty())
+            return fail("the command of " + text::Visible(name) + " from " + text::Visible(a.path) + " is empty.");
+        return true;
+    }
+    if (a.client != "mosh")
+        return fail("the client \"" + text::Visible(a.client) + "\" from " + text::Visible(a.path) +
+                    " is not one the launcher knows (ssh, mosh); \"#@ command:\" gives any other.");
+    cmd.emplace_back("mosh");
+    // mosh splits the text of --ssh into words itself: only what no
+    // splitting can change goes in it.
+    if (ssh) {
+        if (!file.configFile.empty()) {
+            if (!PlainPath(file.configFile))
+                return fail("the file " + text::Visible(file.configFile) +
+                            " cannot be handed to mosh as it is: name it by a path of letters, digits and ./_-.");
+            cmd.push_back("--ssh=ssh -F " + file.configFile);
+        }
+        cmd.emplace_back("--");
+        cmd.emplace_back(name);
+        return true;
+    }
+    std::vector<std::string> words[3];
+    AppendWords(words[0], host);
+    AppendWords(words[1], port);
+    AppendWords(words[2], user);
+    static const char* const kNames[] = {"host", "port", "user"};
+    for (int f = 0; f < 3; ++f)
+        if (words[f].size() > 1)
+            return fail("the " + std::string(kNames[f]) + " field \"" + text::Visible(f == 0 ? host : f == 1 ? port : user) +
+                        "\" holds more than one word, which mosh cannot take.");
+    if (words[0].empty())
+        return fail("the host field is empty.");
+    if (!words[1].empty()) {
+        if (!Digits(words[1][0]))
+            return fail("the port \"" + text::Visible(port) + "\" is not a number, which mosh needs.");
+        cmd.push_back("--ssh=ssh -p " + words[1][0]);
+    }
+    // What follows -- is the destination, whatever its first byte.
+    cmd.emplace_back("--");
+    cmd.push_back(words[2].empty() ? words[0][0] : words[2][0] + "@" + words[0][0]);
+    return true;
+}
+
+namespace {
+
+// The first word of a line of the client configuration, in lower case:
+// its keyword, which "=" may end too.
+std::string Keyword(std::string_view line)
+{
+    std::size_t at = line.find_first_not_of(" \t");
+    std::string word;
+    for (; at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '='; ++at)
+        word += static_cast<char>(line[at] >= 'A' && line[at] <= 'Z' ? line[at] - 'A' + 'a' : line[at]);
+    return word;
+}
+
+} // namespace
+
+// The "#@ " lines of a Host block belong to the aliases of its Host line:
+// each file that lists hosts is read for them once, and only files that
+// hold any are walked line by line.
+void Config::ReadSshAnnotations(const t_file& file, const std::vector<std::uint32_t>& lineOf)
+{
+    std::vector<std::vector<std::size_t>> entriesOf(file.listedIn.size());
+    for (std::size_t k = 0; k < file.pathOf.size(); ++k)
+        entriesOf.at(file.pathOf[k]).push_back(k);
+    for (std::size_t f = 0; f < entriesOf.size(); ++f) {
+        if (entriesOf[f].empty())
+            continue;
+        // A FIFO gave its lines to the reader once: only regular files are
+        // read again.
+        struct stat st;
+        if (stat(file.listedIn[f].c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        linereader::t_source seen;
+        const linereader::t_read read =
+            linereader::ReadAll(file.listedIn[f].c_str(), linereader::MAX_FILE_BYTES, data, size, &seen);
+        if (!read.opened || std::string_view(data.get(), size).find("#@ ") == std::string_view::npos)
+            continue;
+        // The annotations of each Host line, by its number.
+        std::unordered_map<std::uint32_t, t_annotation> blocks;
+        t_annotation* block = nullptr;
+        std::uint32_t number = 0;
+        const std::string untrusted = Untrusted(file.listedIn[f].c_str(), seen);
+        linereader::ForEachLine(data.get(), size, read.complete, size + 1,
+                                [&](const char* text, std::size_t, std::size_t length) {
+                                    std::string_view line(text, length);
+                                    if (!line.empty() && line.back() == '\r')
+                                        line.remove_suffix(1);
+                                    const std::size_t start = line.find_first_not_of(" \t");
+                                    const std::string_view body =
+                                        start == std::string_view::npos ? std::string_view() : line.substr(start);
+                                    if (body.compare(0, 3, "#@ ") == 0) {
+                                        if (block) {
+                                            if (!block->Any())
+                                                block->firstLine = number;
+                                            block->Take(body);
+                                        }
+                                    } else if (!body.empty() && body[0] != '#') {
+                                        const std::string keyword = Keyword(body);
+                                        if (keyword == "host") {
+                                            block = &blocks[number];
+                                            block->path = file.listedIn[f];
+                                            block->trusted = untrusted.empty();
+                                            block->untrusted = untrusted;
+                                        } else if (keyword == "match") {
+                                            block = nullptr;
+                                        }
+                                    }
+                                    ++number;
+                                    return true;
+                                });
+        for (const std::size_t k : entriesOf[f]) {
+            const auto it = blocks.find(lineOf.at(k));
+            if (it == blocks.end() || !it->second.Any())
+                continue;
+            if (it->second.hidden)
+                ++hiddenCount;
+            annotations.emplace_back(static_cast<std::uint32_t>(file.first + k), it->second);
+        }
+    }
+    // By host index, as they are looked up.
+    std::sort(annotations.begin(), annotations.end(),
+              [](const std::pair<std::uint32_t, t_annotation>& a, const std::pair<std::uint32_t, t_annotation>& b) {
+                  return a.first < b.first;
+              });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "linereader.h"
@@ -23,6 +24,29 @@ struct t_host {
     std::string host;
     std::string port;
     std::string user;
+};
+
+// What the "#@ " comment lines directly above a host line say of the
+// host (inside a Host block of the client configuration, of its aliases).
+// To every other reader they are comments like any other.
+struct t_annotation {
+    std::string note;                 // "#@ note: TEXT", several joined by a blank
+    bool hidden = false;              // "#@ hidden"
+    std::string client;               // "#@ client: WORD", "" for none
+    bool hasCommand = false;          // "#@ command: WORD..."
+    std::vector<std::string> command; // its words
+    std::uint32_t firstLine = 0;      // the first "#@ " line, counted from 0
+    std::uint32_t count = 0;          // the lines, unknown keys' too
+    // Where they stand, and whether that file passes the trust rule of
+    // option words: a client or a command is taken only from such a file.
+    std::string path;
+    bool trusted = false;
+    std::string untrusted; // why not, when it does not
+
+    // Takes one line if it is an annotation ("#@ " and a key); false for
+    // any other line.
+    bool Take(std::string_view line);
+    bool Any() const { return count > 0; }
 };
 
 // The host list of one pass: the host file, then the user host file, then
@@ -118,6 +142,18 @@ public:
     t_extras Extras(int index) const;
     static constexpr const char* EXTRA_SIGN = "(!) ";
 
+    // The host's annotations, or null when it has none.
+    const t_annotation* AnnotationOf(int index) const;
+    bool Annotated() const { return !annotations.empty(); }
+    // Its note, "" for none.
+    const std::string& NoteOf(int index) const;
+    bool Hidden(int index) const;
+    // How many hosts are hidden.
+    std::size_t HiddenCount() const { return hiddenCount; }
+    // The client a host is connected with, "ssh" unless its annotations
+    // name another; "command" for a command of its own.
+    std::string ClientOf(int index) const;
+
 private:
     struct t_file {
         std::string path;
@@ -206,6 +242,15 @@ private:
     std::vector<std::string> groups;                          // by id; [0] is no group
     std::unordered_map<std::string, std::uint16_t> groupIds; // by name
     std::uint16_t currentGroup;                               // of the lines being read
+    // The annotations of the hosts that have any, by host index, in the
+    // order of the hosts; most hosts have none, so they cost nothing.
+    std::vector<std::pair<std::uint32_t, t_annotation>> annotations;
+    t_annotation pending; // of the lines being read, until a host line takes them
+    bool annotating;      // the line just read was an annotation
+    std::size_t hiddenCount;
+    void ReadSshAnnotations(const t_file& file, const std::vector<std::uint32_t>& lineOf);
+    bool ClientCommand(const t_stored& h, const t_annotation& a, std::vector<std::string>& cmd,
+                       std::string* why) const;
     std::uint16_t GroupId(std::string_view name);
 };
 

@@ -127,6 +127,10 @@ std::vector<t_line> Of(const Config& hosts, int index)
     const t_host host = hosts.Host(index);
     lines.push_back({"Host", std::to_string(index) + ": " + host.name});
     lines.push_back({"From", hosts.PathOf(index) + ", line " + std::to_string(hosts.LineNumberOf(index) + 1)});
+    if (!hosts.NoteOf(index).empty())
+        lines.push_back({"Note", hosts.NoteOf(index)});
+    if (hosts.Hidden(index))
+        lines.push_back({"Hidden", "yes: listed while H shows the hidden hosts"});
     std::vector<std::string> cmd;
     hosts.GetCommand(Config::Tool::SSH, cmd, index);
     lines.push_back({"Command", CommandLine(cmd)});

@@ -13,6 +13,15 @@ FindLine::FindLine(char** lines, int size, const t_groups* groups)
 {
 }
 
+void FindLine::SetNotes(const std::vector<std::string>* given)
+{
+    notes = given && !given->empty() ? given : nullptr;
+    lowered.clear();
+    starts.clear();
+    masks.clear();
+    from = nullptr;
+}
+
 void FindLine::Open(const std::string& typed)
 {
     open = true;
@@ -70,6 +79,11 @@ void FindLine::Lower()
         starts.push_back(static_cast<std::uint32_t>(at));
         HostFilter::AppendLowered(lowered, lines[i]);
         const std::size_t group = groupOf(i);
+        // A note follows as a group's name does, after a byte no word holds.
+        if (notes && !(*notes)[static_cast<std::size_t>(i)].empty()) {
+            lowered += '\x1f';
+            HostFilter::AppendLowered(lowered, (*notes)[static_cast<std::size_t>(i)]);
+        }
         masks.push_back(HostFilter::Mask(std::string_view(lowered).substr(at)) | nameMasks[group]);
         lowered += names[group];
     }

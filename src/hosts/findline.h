@@ -18,6 +18,10 @@ public:
     // the find line.
     FindLine(char** lines, int size, const t_groups* groups = nullptr);
 
+    // A host's note is found as its line is; notes by host index, "" for
+    // none, outliving the find line; null or empty for no notes.
+    void SetNotes(const std::vector<std::string>* notes);
+
     bool IsOpen() const { return open; }
     void Open(const std::string& text = std::string());
     void Close();
@@ -41,6 +45,7 @@ private:
     char** lines;
     int size;
     const t_groups* groups; // a host's group name is found as its line is
+    const std::vector<std::string>* notes = nullptr;
     bool open;
     std::string text;
     // Every line in lower case, one after another, made once the find line

@@ -15,6 +15,23 @@ struct t_groups {
     bool Any() const { return names.size() > 1; }
 };
 
+// What the annotations of the hosts give the menu; empty when no host
+// has any.
+struct t_annotated {
+    std::vector<std::string> notes; // by host index, "" for none
+    std::vector<bool> hidden;       // by host index
+    std::size_t hiddenCount = 0;
+    bool Hidden(int host) const
+    {
+        return !hidden.empty() && hidden[static_cast<std::size_t>(host)];
+    }
+    const std::string* Note(int host) const
+    {
+        return notes.empty() || notes[static_cast<std::size_t>(host)].empty() ? nullptr
+                                                                              : &notes[static_cast<std::size_t>(host)];
+    }
+};
+
 // What carries over from one host menu to the next.
 struct t_menu_state {
     bool recentFirst = false; // the order shown: most recent first, or the files' order
@@ -24,6 +41,7 @@ struct t_menu_state {
     std::vector<int> marks;   // hosts marked with Space, by host index
     int chosen = -1;          // the host that the menu's result is about
     std::set<std::string> folded; // the groups folded, by name
+    bool showHidden = false;      // H: the hidden hosts listed too
 
     // Where the menu stood, so that the next one stands there too: the host
     // current (by its index in this pass; the loop finds it again in the
@@ -57,6 +75,9 @@ struct t_menu_actions {
     // Host indexes, the most recently connected first, then the others in
     // the files' order; asked for only when that order is shown.
     std::function<std::vector<int>()> recent;
+    // How long ago the host was last connected to ("3m", "2h", "5d"), or
+    // "" for never: shown at the end of its line in that order.
+    std::function<std::string(int host)> ago;
     // Whether e and d may change the host.
     std::function<bool(int host)> editable;
     // Deletes the host's line; "" when done, else why not.
@@ -71,6 +92,8 @@ struct t_menu_actions {
     std::function<t_target(int host)> target;
     // Whether Enter would refuse the host: its line shows it.
     std::function<bool(int host)> refused;
+    // The notes and the hidden hosts.
+    t_annotated annotated;
 };
 
 #endif

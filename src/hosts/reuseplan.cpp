@@ -228,6 +228,13 @@ std::string LocalHost()
 
 t_plan PlanFor(const Config& hosts, int index, const std::string& local)
 {
+    // Another client takes none of the client's options.
+    if (hosts.ClientOf(index) != "ssh") {
+        t_plan plan;
+        plan.why = "it connects with a client of its own (#@ " +
+                   std::string(hosts.ClientOf(index) == "command" ? "command" : "client") + ")";
+        return plan;
+    }
     const t_target t = TargetOf(hosts, index);
     if (!t.known) {
         t_plan plan;

@@ -120,11 +120,13 @@ private:
 
 } // namespace
 
-void Run(const t_program& program, const std::function<void()>& whileRunning)
+int Run(const t_program& program, const std::function<void()>& whileRunning)
 {
     const std::vector<std::string>& cmd = program.argv;
-    std::system("clear");
-    std::system("echo Connecting to server...");
+    if (program.connection) {
+        std::system("clear");
+        std::system("echo Connecting to server...");
+    }
 
     ClientSignals during;
     int err = 0;
@@ -141,16 +143,28 @@ void Run(const t_program& program, const std::function<void()>& whileRunning)
     // The client's own failures (unknown host, refused, denied) end with
     // 255; keep them readable. Any other status is the remote side's.
     const int exited = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-    const bool failed = err != 0 || (program.failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
-    if ((!failed && !program.keepOutput) || signals::Ending() || signals::TerminalGone(STDIN_FILENO))
-        return;
+    int shell = exited;
     if (err != 0)
-        std::fprintf(stdout, "Cannot start %s: %s%s\n", cmd[0].c_str(), std::strerror(err),
-                     err == ENOENT ? " (not found on PATH)" : "");
-    else if (failed)
-        std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", cmd[0].c_str(), exited);
-    during.Prompt();
-    WaitForEnter();
+        shell = err == ENOENT ? 127 : 126;
+    else if (WIFSIGNALED(status))
+        shell = 128 + WTERMSIG(status);
+    const bool failed = err != 0 || (program.failures == Failures::STATUS_255 ? exited == 255 : exited != 0);
+    if ((!failed && !program.keepOutput) || signals::Ending() ||
+        (program.menuAfter && signals::TerminalGone(STDIN_FILENO)))
+        return shell;
+    const std::string name = program.name.empty() ? cmd[0] : program.name;
+    if (err != 0)
+        std::fprintf(program.menuAfter ? stdout : stderr, "Cannot start %s: %s%s\n", name.c_str(),
+                     std::strerror(err), err == ENOENT ? " (not found on PATH)" : "");
+    else if (failed && program.menuAfter && program.connection)
+        std::fprintf(stdout, "Connection failed: %s exited with status %d.\n", name.c_str(), exited);
+    else if (failed && program.menuAfter)
+        std::fprintf(stdout, "%s exited with status %d.\n", name.c_str(), exited);
+    if (program.menuAfter) {
+        during.Prompt();
+        WaitForEnter();
+    }
+    return shell;
 }
 
 void Refuse(const std::string& text)

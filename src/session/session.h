@@ -21,14 +21,23 @@ struct t_program {
     std::vector<std::string> argv; // the program first, looked up on the search path
     std::string title;             // the terminal's title while it runs; "" for none
     Failures failures = Failures::STATUS_255;
+    // With no menu to come back to, a failure is said and not waited on.
+    bool menuAfter = true;
+    // A program that is no connection (an editor) starts on the screen as
+    // it is, and a failure names it by this rather than by argv[0].
+    bool connection = true;
+    std::string name;
     // Its output is all it gives, so it stays on the screen until Enter
     // however it ends.
     bool keepOutput = false;
 };
 
-// Runs the program and returns when it has ended. whileRunning, when
-// given, runs once the program has started: work that must not hold it up.
-void Run(const t_program& program, const std::function<void()>& whileRunning = {});
+// Runs the program and returns when it has ended, with its status as a
+// shell gives it: its exit status, 128 and the signal's number for one that
+// ended it, 127 for a program not found and 126 for one that could not be
+// started. whileRunning, when given, runs once the program has started:
+// work that must not hold it up.
+int Run(const t_program& program, const std::function<void()>& whileRunning = {});
 
 // Shows text on a cleared screen until Enter: a session that does not start.
 void Refuse(const std::string& text);

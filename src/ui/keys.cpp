@@ -59,6 +59,7 @@ std::vector<t_binding> MakeTable()
         {D::HOST_MENU, Char('f'), A::SFTP, "f"},
         {D::HOST_MENU, Char('K'), A::COPY_ID, "K"},
         {D::HOST_MENU, Char('i'), A::DETAILS, "i"},
+        {D::HOST_MENU, Char('E'), A::OPEN_EDITOR, "E"},
         {D::HOST_MENU, Code(KEY_LEFT), A::FOLD, "Left"},
         {D::HOST_MENU, Code(KEY_RIGHT), A::UNFOLD, "Right"},
         {D::HOST_MENU, Char('z'), A::FOLD_ALL, "z"},
@@ -68,6 +69,7 @@ std::vector<t_binding> MakeTable()
         {D::HOST_MENU, Char('M'), A::MARK_GROUP, "M"},
         {D::HOST_MENU, Char('u'), A::CLEAR_MARKS, "u"},
         {D::HOST_MENU, Char('p'), A::CHECK_HOSTS, "p"},
+        {D::HOST_MENU, Char('H'), A::SHOW_HIDDEN, "H"},
         {D::HOST_MENU, Char('q'), A::QUIT, "q"},
     });
     for (int digit = '0'; digit <= '9'; ++digit)

@@ -34,6 +34,7 @@ enum class Action {
     SFTP,
     COPY_ID,
     DETAILS,
+    OPEN_EDITOR,
     FOLD,
     UNFOLD,
     FOLD_ALL,
@@ -43,6 +44,7 @@ enum class Action {
     MARK_GROUP,
     CLEAR_MARKS,
     CHECK_HOSTS, // which hosts answer
+    SHOW_HIDDEN,
     GO_TO, // a digit of a host's number
     QUIT,
     // every dialog

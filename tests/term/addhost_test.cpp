@@ -10,10 +10,10 @@ using namespace gwterm;
 
 namespace {
 
-// The labels on the window's rows 1 to 4 from column 2.
+// The labels on the window's rows 1 to 5 from column 2.
 bool LabelsShown(const Terminal& t, const Window& w)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < int(kFormLabels.size()); ++i)
         if (t.Text(w.top + 1 + i, w.left + 1, 8) != " " + kFormLabels[size_t(i)] + "  ")
             return false;
     return true;
@@ -74,11 +74,11 @@ TEST_F(AddHost, LayoutAt80x24)
     EXPECT_EQ(t.At(3, 75).text, "┐");
     EXPECT_EQ(t.At(22, 4).text, "└");
     EXPECT_EQ(t.At(22, 75).text, "┘");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < int(kFormLabels.size()); ++i)
         EXPECT_EQ(t.Text(4 + i, 6, 5), kFormLabels[size_t(i)]);
-    // Name and Host 13 to 52, Port 13 to 18, User 13 to 32.
-    const std::array<int, 4> lastColumn = {52, 52, 18, 32};
-    for (int i = 0; i < 4; ++i)
+    // Name and Host 13 to 52, Port 13 to 18, User 13 to 32, Note 13 to 52.
+    const std::array<int, 5> lastColumn = {52, 52, 18, 32, 52};
+    for (int i = 0; i < int(kFormLabels.size()); ++i)
         for (int col = 11; col <= 60; ++col)
             EXPECT_EQ(t.At(4 + i, col).underline, col >= 13 && col <= lastColumn[size_t(i)])
                 << "row " << 4 + i << ", column " << col;
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"TypedIntoName", {"web"}, {{"web"}}},
         FormCase{"TabAndDownGoToTheNextField", {"a", kTab, "b", kDown, "c", kTab, "d"}, {{"a", "b", "c", "d"}, 3}},
         FormCase{"ShiftTabAndUpGoBack", {kTab, kTab, kTab, "u", kShiftTab, "p", kUp, "h"}, {{"", "h", "p", "u"}, 1}},
-        FormCase{"NextAfterUserIsName", {kTab, kDown, kTab, kDown, "n"}, {{"n"}, 0}},
-        FormCase{"PreviousBeforeNameIsUser", {kShiftTab, "u", kTab, kUp, "v"}, {{"", "", "", "uv"}, 3}},
+        FormCase{"NextAfterNoteIsName", {kTab, kDown, kTab, kDown, kTab, "n"}, {{"n"}, 0}},
+        FormCase{"PreviousBeforeNameIsNote", {kShiftTab, "u", kTab, kUp, "v"}, {{"", "", "", "", "uv"}, 4}},
         // A field left and entered again goes on after its text.
         FormCase{"BackToTheEndOfTheText", {"web", kTab, "gw", kShiftTab, "x", kDown, "y"}, {{"webx", "gwy"}, 1}},
         FormCase{"LeftAndRightInTheField", {"wb", kLeft, "e", kRight, "x", kLeft}, {{"webx"}, 0, 3}},
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"SemicolonInTheName", {"a;b", kTab, "gw"}, {{"a;b", "gw"}, 1, -1, "No ; in a field"}},
         RefuseCase{"SemicolonInTheHost", {kTab, "gw;x"}, {{"", "gw;x"}, 1, -1, "No ; in a field"}},
         RefuseCase{"SemicolonInThePort", {kTab, "gw", kTab, "2;2"}, {{"", "gw", "2;2"}, 2, -1, "No ; in a field"}},
-        RefuseCase{"SemicolonInTheUser", {kTab, "gw", kUp, kUp, ";"}, {{"", "gw", "", ";"}, 3, -1, "No ; in a field"}},
+        RefuseCase{"SemicolonInTheUser", {kTab, "gw", kUp, kUp, kUp, ";"}, {{"", "gw", "", ";"}, 3, -1, "No ; in a field"}},
         RefuseCase{"PortZero", {kTab, "gw", kTab, "0"}, {{"", "gw", "0"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortTooHigh", {kTab, "gw", kTab, "65536"}, {{"", "gw", "65536"}, 2, -1, "Port must be 1 to 65535"}},
         RefuseCase{"PortNotANumber", {kTab, "gw", kTab, "22a"}, {{"", "gw", "22a"}, 2, -1, "Port must be 1 to 65535"}},

@@ -80,12 +80,12 @@ TEST_P(Cli, PrintsAndExits)
     }
 }
 
-const std::string kUsage = "usage: gatewrangler [OPTION]... [--] HOSTFILE [USERHOSTFILE [HELPFILE]]\n";
+const std::string kUsage = "usage: gatewrangler [OPTION]... [--] [HOSTFILE [USERHOSTFILE [HELPFILE]]]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Cli,
-    ::testing::Values(CliCase{"NoArgument", {}, 2, "", "gatewrangler: no host file\n" + kUsage},
-                      CliCase{"OnlyOptions", {"--recent", "--no-history"}, 2, "", "gatewrangler: no host file\n"},
+    ::testing::Values(CliCase{"NoArgument", {}, 1, "", "gatewrangler: standard input and output must be a terminal\n"},
+                      CliCase{"OnlyOptions", {"--recent", "--no-history"}, 1, "", "gatewrangler: standard input and output must be a terminal\n"},
                       CliCase{"UnknownOption", {"-x", "hosts"}, 2, "", "gatewrangler: unknown option -x\n"},
                       CliCase{"UnknownLongOption", {"--ssh-configs", "hosts"}, 2, "", "gatewrangler: unknown option --ssh-configs\n"},
                       CliCase{"LoneDash", {"-"}, 2, "", "gatewrangler: unknown option -\n"},

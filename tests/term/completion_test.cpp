@@ -47,8 +47,8 @@ struct CompletionCase {
 class Completion : public ::testing::TestWithParam<CompletionCase> {};
 
 const std::vector<std::string> kLongOptions = {
-    "--", "--check", "--filter", "--help", "--list", "--no-history", "--no-title", "--recent", "--reuse",
-    "--reuse=keep", "--ssh-config", "--ssh-config=", "--version"};
+    "--", "--all", "--check", "--connect", "--filter", "--help", "--json", "--list", "--no-config", "--no-history",
+    "--no-title", "--recent", "--reuse", "--reuse=keep", "--ssh-config", "--ssh-config=", "--version"};
 
 TEST_P(Completion, OffersOptionsAndPaths)
 {
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     Words, Completion,
     ::testing::Values(
         CompletionCase{"EveryLongOption", {"--"}, kLongOptions},
-        CompletionCase{"OptionsByTheirStart", {"--no"}, {"--no-history", "--no-title"}},
+        CompletionCase{"OptionsByTheirStart", {"--no"}, {"--no-config", "--no-history", "--no-title"}},
         CompletionCase{"TheNewOnes", {"hosts", "--li"}, {"--list"}},
         CompletionCase{"ShortHelp", {"-h"}, {"-h"}},
         CompletionCase{"NoSuchOption", {"-d"}, {}},

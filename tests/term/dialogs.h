@@ -60,14 +60,14 @@ inline std::function<bool(const Terminal&)> ShowsHelp(HelpView v)
     };
 }
 
-// The add-host dialog's form: the labels on the window's rows 1 to 4 from
+// The add-host dialog's form: the labels on the window's rows 1 to 5 from
 // column 2, each field underlined from window column 9, and the cursor
 // where typing goes.
-inline const std::array<std::string, 4> kFormLabels = {"Name:", "Host:", "Port:", "User:"};
-inline const std::array<int, 4> kFormWidths = {40, 40, 6, 20};
+inline const std::array<std::string, 5> kFormLabels = {"Name:", "Host:", "Port:", "User:", "Note:"};
+inline const std::array<int, 5> kFormWidths = {40, 40, 6, 20, 40};
 
 struct AddHostView {
-    std::array<std::string, 4> fields;  // as shown, without trailing blanks
+    std::array<std::string, 5> fields;  // as shown, without trailing blanks
     int current = 0;  // -1: the cursor is not checked
     int at = -1;      // cells of the current field before the cursor; -1: after the text
     std::string label = "Add host";
@@ -79,7 +79,7 @@ inline std::function<bool(const Terminal&)> ShowsAddHost(AddHostView v)
         if (!DialogFrameShown(t, kAddHostHint, v.label))
             return false;
         const Window w = DialogBounds(t.rows(), t.cols());
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < int(kFormLabels.size()); ++i) {
             const int row = w.top + 1 + i;
             const int width = kFormWidths[size_t(i)];
             if (t.Text(row, w.left + 1, 8) != " " + kFormLabels[size_t(i)] + "  ")
@@ -91,7 +91,7 @@ inline std::function<bool(const Terminal&)> ShowsAddHost(AddHostView v)
                 !Blank(t.Text(row, w.left + 9 + width, w.width - 10 - width)))
                 return false;
         }
-        for (int r = w.top + 5; r < w.bottom(); ++r)
+        for (int r = w.top + 1 + int(kFormLabels.size()); r < w.bottom(); ++r)
             if (!Blank(t.Text(r, w.left + 1, w.width - 2)))
                 return false;
         if (v.current < 0)

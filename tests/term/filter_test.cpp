@@ -159,10 +159,10 @@ TEST_P(NewOptionErrors, AreUsageErrors)
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, NewOptionErrors,
     ::testing::Values(UsageCase{"FilterWithoutWords", {"hosts", "--filter"}, "gatewrangler: --filter needs words"},
-                      UsageCase{"FilterTookThePath", {"--list", "--filter", "hosts"}, "gatewrangler: no host file"},
+                      UsageCase{"JsonWithoutList", {"--filter", "hosts", "--json"}, "gatewrangler: --json goes with --list"},
                       UsageCase{"FilterWithAControlCharacter", {"--filter", "a\x1b[2Jb", "hosts"},
                                 "gatewrangler: --filter takes printable text"},
-                      UsageCase{"ListWithoutHostFile", {"--list"}, "gatewrangler: no host file"}),
+                      UsageCase{"ConnectWithList", {"--list", "-c", "db", "hosts"}, "gatewrangler: --connect and --list do not go together"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(FormFields, WhatTheLineCannotHoldIsRefused)
     t.Type("e");
     ASSERT_TRUE(t.WaitFor(FieldShows({0, name.substr(0, 39), 39}, "Edit host"), "the stored host in the form"));
     // The user is a field of its own now: one byte of the line is free.
-    Send(t, {kUp, "u"});
+    Send(t, {kUp, kUp, "u"});
     ASSERT_TRUE(t.WaitFor(ShowsAddHost({{name.substr(0, 40), host.substr(0, 40), "", "u"}, 3, -1, "Edit host"}),
                           "a user of one character"));
     t.Type("v");

@@ -56,7 +56,9 @@ TEST(Install, InstallsRunsAndUninstalls)
                                      "opt/gw-test/share/man/man1/gatewrangler.1",
                                      "opt/gw-test/share/doc/gatewrangler/examples/hosts",
                                      "opt/gw-test/share/doc/gatewrangler/examples/user-hosts",
-                                     "opt/gw-test/share/bash-completion/completions/gatewrangler"}));
+                                     "opt/gw-test/share/doc/gatewrangler/config.example",
+                                     "opt/gw-test/share/bash-completion/completions/gatewrangler",
+                                     "opt/gw-test/share/zsh/site-functions/_gatewrangler"}));
 
     const std::string binary = root + "/bin/gatewrangler";
     Captured version = RunCaptured({binary, "--version"});

@@ -311,6 +311,8 @@ protected:
     {
         EnvOverrides env = ssh_.Env();
         env["XDG_STATE_HOME"] = dir_ / "state";
+        // Nor the options file and user host file of whoever runs them.
+        env["XDG_CONFIG_HOME"] = dir_ / "xdg-config";
         return env;
     }
 

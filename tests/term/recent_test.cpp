@@ -35,8 +35,13 @@ std::function<bool(const Terminal&)> ShowsOrder(const std::vector<int>& order, i
             return false;
         const Window w = Bounds(t.rows(), t.cols());
         for (size_t k = 0; k < order.size(); ++k) {
-            const std::string want = ItemText(order[k], count, Line(order[k]), int(k) == current);
-            if (Trim(t.Text(w.top + 2 + int(k), w.left + 1, w.width - 2)) != Trim(want))
+            const std::string want = Trim(ItemText(order[k], count, Line(order[k]), int(k) == current));
+            const std::string got = Trim(t.Text(w.top + 2 + int(k), w.left + 1, w.width - 2));
+            // Most recent first, a host connected to ends with how long ago.
+            const std::string age = got.compare(0, want.size(), want) == 0 ? got.substr(want.size()) : "";
+            const bool aged = label == "Recent first" && age.size() > 2 && age.compare(0, 2, "  ") == 0 &&
+                              age.substr(age.find_first_not_of(' ')) == "now";
+            if (got != want && !aged)
                 return false;
         }
         return true;

@@ -55,7 +55,7 @@ TEST_P(Arguments, AreReadAsOptionsAndPaths)
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Arguments,
     ::testing::Values(
-        ArgsCase{"Nothing", {}, "usage"},
+        ArgsCase{"Nothing", {}, "paths"},
         ArgsCase{"OnePath", {"hosts"}, "paths [hosts]"},
         ArgsCase{"ThreePathsAndMore", {"h", "u", "help", "x", "y"}, "paths [h] [u] [help]"},
         ArgsCase{"AnEmptyHostFile", {""}, "paths []"},
@@ -77,13 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"HelpAfterAPath", {"h", "--help"}, "help"},
         ArgsCase{"UnknownOption", {"--verbose", "h"}, "usage"},
         ArgsCase{"ALoneDash", {"-", "h"}, "usage"},
-        ArgsCase{"OptionsAlone", {"--recent"}, "usage"},
+        ArgsCase{"OptionsAlone", {"--recent"}, "paths recent"},
         ArgsCase{"ShortHelp", {"-h"}, "help"},
         ArgsCase{"LongHelpAfterAnOption", {"--no-history", "--help", "h"}, "help"},
         ArgsCase{"Version", {"--version"}, "version"},
         ArgsCase{"List", {"--list", "h"}, "paths [h] list"},
         ArgsCase{"ListWithTheClientConfiguration", {"--ssh-config", "--list"}, "paths ssh-config[] list"},
-        ArgsCase{"ListStillNeedsAHostFile", {"--list"}, "usage"},
+        ArgsCase{"ListNeedsNoHostFile", {"--list"}, "paths list"},
         ArgsCase{"NoTitle", {"h", "--no-title"}, "paths [h] no-title"},
         // The words are one argument, blanks and all, whatever they begin with.
         ArgsCase{"FilterTakesTheNextArgument", {"--filter", "web prod", "h"}, "paths [h] filter[web prod]"},
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"FilterWordsThatLookLikeAnOption", {"--filter", "--recent", "h"}, "paths [h] filter[--recent]"},
         ArgsCase{"FilterOfNothing", {"--filter=", "h"}, "paths [h] filter[]"},
         ArgsCase{"FilterEmptyArgument", {"--filter", "", "h"}, "paths [h] filter[]"},
-        ArgsCase{"FilterNotAPath", {"--filter", "h"}, "usage"},
+        ArgsCase{"FilterNotAPath", {"--filter", "h"}, "paths filter[h]"},
         ArgsCase{"FilterWithoutWords", {"h", "--filter"}, "usage"},
         ArgsCase{"TheLastFilterCounts", {"--filter=a", "h", "--filter", "b"}, "paths [h] filter[b]"},
         ArgsCase{"FilterBeyondAscii", {"--filter", "Büro", "h"}, "paths [h] filter[Büro]"},
