@@ -1018,9 +1018,14 @@ void HostMenu::DrawMeaning()
                    attrOf(palette::Role::MARK));
         if (!filter)
             continue;
-        for (const auto& [from, to] : filter->Spans(text)) {
-            const int col = textAt + text::Width(text.substr(0, from));
-            const int n = std::min(text::Width(text.substr(from, to - from)), right - col);
+        // Only the host's own line: not a hidden host's sign, its note or
+        // how long ago it was used.
+        const std::size_t own = actions.annotated.Hidden(row.index) ? sizeof kHiddenSign - 1 : 0;
+        const std::string_view line =
+            text.substr(std::min(own, text.size()), std::strlen(lines[row.index]));
+        for (const auto& [from, to] : filter->Spans(line)) {
+            const int col = textAt + text::Width(text.substr(0, own + from));
+            const int n = std::min(text::Width(line.substr(from, to - from)), right - col);
             change(r, col, n, attrOf(palette::Role::FOUND));
         }
     }

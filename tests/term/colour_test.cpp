@@ -39,6 +39,7 @@ bool AnyColour(const Terminal& t)
 }
 
 class Colour : public Launcher, public ::testing::WithParamInterface<t_case> {};
+class FoundWords : public Launcher {};
 
 TEST_P(Colour, MeaningIsShownWithColourOrWithout)
 {
@@ -120,6 +121,28 @@ TEST_P(Colour, MeaningIsShownWithColourOrWithout)
         EXPECT_FALSE(AnyColour(t)) << t.Dump();
     }
 
+    t.Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.WaitForText("| Ready |"));
+    ExpectQuits(t);
+}
+
+// A found word is highlighted in the host's own line only: not in its note.
+TEST_F(FoundWords, AWordInANoteIsNotHighlighted)
+{
+    Write(hosts_, "#@ note: web in the note\nweb;web.example;22;me\nother;o.example;22;me\n");
+    Terminal& t = Launch(24, 100, {hosts_, ""});
+    ASSERT_TRUE(t.WaitForText("| Ready |"));
+    t.Key(VTERM_KEY_DOWN);
+    t.Type("/");
+    t.Type("web");
+    ASSERT_TRUE(t.WaitFor([](const Terminal& t) { return t.Contains("1 of 2") && t.Contains("# web in the note"); },
+                          "web found, its note shown"))
+        << t.Dump();
+    const auto note = t.Find("# web in the note");
+    const auto host = t.Find("web.example");
+    ASSERT_TRUE(note && host);
+    EXPECT_TRUE(t.At(host->row, host->col).underline) << "in the line";
+    EXPECT_FALSE(t.At(note->row, note->col + 2).underline) << "not in the note";
     t.Key(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(t.WaitForText("| Ready |"));
     ExpectQuits(t);
