@@ -42,13 +42,14 @@ std::size_t ForEachEntry(const std::vector<t_file>& files, std::size_t maxEntrie
                          std::vector<std::string>* paths, std::vector<std::unique_ptr<char[]>>* bytes)
 {
     Lister lister;
+    Walker<Lister> walker(lister);
     for (const t_file& file : files) {
         lister.OutsideGroups();
-        if (!lister.ReadTop(file) && file.named && problem && problem->empty())
+        if (!walker.ReadTop(file) && file.named && problem && problem->empty())
             *problem = "Cannot read " + text::Visible(file.path) + ": " + std::strerror(errno);
     }
     if (problem && problem->empty())
-        *problem = lister.Cut();
+        *problem = walker.Cut();
     lister.Entries(maxEntries, take);
     if (paths)
         *paths = std::move(lister.paths);
@@ -108,9 +109,10 @@ t_settings SettingsOf(const std::vector<t_file>& files, const std::string& alias
     t_state state;
     {
         Resolver first(alias, alias, false, settings, state);
+        Walker<Resolver> walker(first);
         for (const t_file& file : files)
-            first.ReadTop(file);
-        settings.matchLines = first.MatchLines();
+            walker.ReadTop(file);
+        settings.matchLines = walker.MatchLines();
     }
     // With CanonicalizeHostname or a Match final the client reads
     // everything again, the Host lines matched against the host name it
@@ -119,8 +121,9 @@ t_settings SettingsOf(const std::vector<t_file>& files, const std::string& alias
     if (state.wantFinal || (!state.canonicalize.empty() && Canonicalizes(state.canonicalize))) {
         const std::string host = Lower(settings.hostname.empty() ? alias : settings.hostname);
         Resolver again(alias, host, true, settings, state);
+        Walker<Resolver> walker(again);
         for (const t_file& file : files)
-            again.ReadTop(file);
+            walker.ReadTop(file);
     }
     // What the client connects to, as it shows it.
     settings.hostname = Lower(settings.hostname);

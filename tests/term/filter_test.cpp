@@ -49,9 +49,8 @@ TEST_P(FilterOption, OpensTheMenuFinding)
         return;
     }
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) {
-        return ssh_.Runs().size() == 1 && Shows({kLines, c.found[0]})(term);
-    }, "the whole menu back after the client, the host found current"));
+    ASSERT_TRUE(t.WaitFor(AfterRuns(1, Shows({kLines, c.found[0]})),
+                          "the whole menu back after the client, the host found current"));
     EXPECT_EQ(ssh_.Runs()[0], kArgv[size_t(c.found[0])]);
     ExpectQuits(t);
 }

@@ -119,7 +119,7 @@ protected:
     void ExpectConnected(Terminal& t, int host)
     {
         ASSERT_TRUE(t.WaitFor(
-            [&](const Terminal& term) { return ssh_.Runs().size() == 1 && ShowsCurrent(MenuLines(hostList_), host)(term); },
+            AfterRuns(1, ShowsCurrent(MenuLines(hostList_), host)),
             "the menu back after the client, the host still current"));
         EXPECT_EQ(ssh_.Runs()[0], hostList_[size_t(host)].argv);
         ExpectQuits(t);

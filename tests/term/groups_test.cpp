@@ -77,7 +77,7 @@ TEST_F(Groups, HeadingsBeforeEachGroupAndTheNumbersKept)
     EXPECT_TRUE(t.At(w.top + 3, w.left + 4).bold) << t.Report();
     EXPECT_FALSE(t.At(w.top + 2, w.left + 4).bold) << t.Report();
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && ShowsRows(Unfolded(0))(term); },
+    ASSERT_TRUE(t.WaitFor(AfterRuns(1, ShowsRows(Unfolded(0))),
                           "solo connected"));
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "solo.example"}));
     ExpectQuits(t);

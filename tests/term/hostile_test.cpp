@@ -89,7 +89,7 @@ TEST_F(CLocale, FindLineKeepsTheKeysAfterOtherBytes)
     ASSERT_TRUE(t.WaitFor(ShowsFindLine({kTwoHostLines, {1}, "loc"}), "loc found in one host"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines, 1})(term); },
+        AfterRuns(1, Shows({kTwoHostLines, 1})),
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "nas.local", "-p", "22"}));
     ExpectQuits(t);
@@ -212,7 +212,7 @@ TEST_P(ControlCharacters, ShowAsStandInsAndReachTheClientUnchanged)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the second host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 1})(term); },
+        AfterRuns(1, Shows({lines, 1})),
         "the menu back after the client"));
     EXPECT_EQ(ssh_.Runs()[0], c.argv);
     ExpectQuits(t);
@@ -327,7 +327,7 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 0}), "the plain host current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines})(term); },
+        AfterRuns(1, Shows({lines})),
         "the plain host connected"));
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "p.example", "-p", "22", "-l", "u"}));
 
@@ -335,7 +335,7 @@ TEST_P(OptionWords, OnlyFromAFileNoOneElseCanChange)
     ASSERT_TRUE(t.WaitFor(Shows({lines, 1}), "the host with the option current"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 2 && Shows({lines, 1})(term); },
+        AfterRuns(2, Shows({lines, 1})),
         "the host with the option connected, and still current"));
     EXPECT_EQ(ssh_.Runs()[1], c.argv);
     ExpectQuits(t);

@@ -316,6 +316,13 @@ protected:
         return env;
     }
 
+    // The screen that shown accepts once the client has run runs times.
+    std::function<bool(const Terminal&)> AfterRuns(std::size_t runs,
+                                                   std::function<bool(const Terminal&)> shown) const
+    {
+        return [this, runs, shown](const Terminal& term) { return ssh_.Runs().size() == runs && shown(term); };
+    }
+
     // q from the menu; a sanitizer report would make the status non-zero.
     static void ExpectQuits(Terminal& t)
     {

@@ -269,7 +269,7 @@ TEST_P(ClientStart, HasTheLaunchersSignalState)
     ASSERT_TRUE(t.WaitFor(Shows({kTwoHostLines}), "the host menu"));
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
-        [&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kTwoHostLines})(term); },
+        AfterRuns(1, Shows({kTwoHostLines})),
         "the menu back after the client"));
     uint64_t want = ReservedIgnored();
     for (int sig : GetParam().ignored)

@@ -33,7 +33,7 @@ TEST_F(SshHosts, ConfigHostsComeAfterTheHostFilesAndConnectByAlias)
     ASSERT_TRUE(t.WaitFor(Shows({lines}), "the host files' hosts, then the configuration's"));
     t.Key(VTERM_KEY_DOWN, 4);
     t.Enter();
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, 4})(term); },
+    ASSERT_TRUE(t.WaitFor(AfterRuns(1, Shows({lines, 4})),
                           "the menu after the client, the host still current"));
     // The client applies its whole configuration itself: no -p, no -l.
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "-F", config, "db"}));

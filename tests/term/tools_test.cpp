@@ -41,7 +41,7 @@ TEST_P(Tools, RunWithTheArgumentsOfEnter)
         }, "the key install's output kept"));
         t.Enter();
     }
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({lines, c.host})(term); },
+    ASSERT_TRUE(t.WaitFor(AfterRuns(1, Shows({lines, c.host})),
                           "the tool run, and the menu back on the same host"));
     std::vector<std::string> want = c.argv;
     for (std::string& arg : want)
@@ -124,7 +124,7 @@ TEST_F(HostTools, SftpThatEndsWellReturnsAtOnce)
     Terminal& t = Launch(24, 80, {hosts_});
     ASSERT_TRUE(t.WaitFor(Shows({kLines}), "the menu"));
     t.Type("f");
-    ASSERT_TRUE(t.WaitFor([&](const Terminal& term) { return ssh_.Runs().size() == 1 && Shows({kLines})(term); },
+    ASSERT_TRUE(t.WaitFor(AfterRuns(1, Shows({kLines})),
                           "the menu back"));
     ExpectQuits(t);
 }

@@ -111,18 +111,18 @@ std::uint32_t Lister::Name(std::uint32_t key, std::uint32_t length)
     return static_cast<std::uint32_t>(names.size() - 1);
 }
 
-void Lister::HostLine(t_place& place)
+void Lister::HostLine(t_place& place, const Words& words)
 {
     std::uint32_t start = UNSET;
     bool plain = false;
     bool literal = true;
     bool negated = false;
     std::uint32_t named = NO_NAME;
-    for (const std::string_view pattern : words) {
+    for (const std::string_view pattern : words.List()) {
         const std::uint32_t key = store.Add(pattern);
         if (start == UNSET)
             start = key;
-        const unsigned char classes = PatternClasses(pattern, WordsPadded());
+        const unsigned char classes = PatternClasses(pattern, words.Padded());
         if (Listable(pattern, classes))
             named = List(place, key, pattern);
         if (pattern.empty() || pattern[0] != '!') {
@@ -139,18 +139,18 @@ void Lister::HostLine(t_place& place)
     t_section section;
     section.parent = place.top;
     section.patterns = start;
-    section.patternCount = static_cast<std::uint32_t>(words.size());
+    section.patternCount = static_cast<std::uint32_t>(words.List().size());
     section.literal = literal;
     section.negated = negated;
     // The name of a line of one pattern is known already when it is filed.
-    section.name = words.size() == 1 ? named : NO_NAME;
+    section.name = words.List().size() == 1 ? named : NO_NAME;
     sections.push_back(section);
     place.current = static_cast<int>(sections.size() - 1);
 }
 
-void Lister::MatchLine(t_place& place)
+void Lister::MatchLine(t_place& place, const Words& words)
 {
-    t_match match = ParseMatch(words, place.path, place.line);
+    t_match match = ParseMatch(words.List(), place.path, place.line);
     wantFinal = wantFinal || match.final;
     // A line the client refuses stops it; the list takes it as applying nowhere.
     if (!match.error.empty() || place.top == NEVER)
@@ -225,29 +225,19 @@ void Lister::Group(const char* name, std::size_t n)
     group = static_cast<std::uint32_t>(groups.size() - 1);
 }
 
-void Lister::Setting(const t_place& place, Key key, const char* rest, std::size_t n)
+void Lister::Setting(const t_place& place, Key key, const char* rest, std::size_t n, Words& words)
 {
-    Field field;
-    switch (key) {
-    case Key::HOSTNAME:
-        field = HOSTNAME_FIELD;
-        break;
-    case Key::USER:
-        field = USER_FIELD;
-        break;
-    case Key::PORT:
-        field = PORT_FIELD;
-        break;
-    case Key::CANONICALIZE:
-        field = CANONICALIZE_FIELD;
-        break;
-    default:
+    const Field field = key == Key::HOSTNAME       ? HOSTNAME_FIELD
+                        : key == Key::USER         ? USER_FIELD
+                        : key == Key::PORT         ? PORT_FIELD
+                        : key == Key::CANONICALIZE ? CANONICALIZE_FIELD
+                                                   : FIELDS;
+    if (field == FIELDS)
         return;
-    }
     if (sections[place.current].value[field] != UNSET)
         return;
     std::string_view value;
-    if (n == 0 || !FirstWord(rest, n, value) || value.empty())
+    if (n == 0 || !words.FirstWord(rest, n, value) || value.empty())
         return;
     t_section& section = sections[place.current];
     section.value[field] = store.Add(value);

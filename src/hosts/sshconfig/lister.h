@@ -137,13 +137,20 @@ struct t_section {
 // The aliases of the files with the menu's values: every section is read
 // once and kept, and each alias then takes its values from the sections
 // that apply to it.
-class Lister : public Walker {
+class Lister {
 public:
-    Lister() : sections(1), slots(1024, 0), groups(1)
-    {
-        wanted = Bit(Key::HOSTNAME) | Bit(Key::USER) | Bit(Key::PORT) | Bit(Key::CANONICALIZE) | Bit(Key::HOST) |
-                 Bit(Key::MATCH) | Bit(Key::INCLUDE);
-    }
+    Lister() : sections(1), slots(1024, 0), groups(1) {}
+    Lister(const Lister&) = delete;
+    Lister& operator=(const Lister&) = delete;
+
+    // What the walker hands on (see Walker): the keys of the menu's values.
+    static constexpr std::uint32_t WANTED =
+        KeyBit(Key::HOSTNAME) | KeyBit(Key::USER) | KeyBit(Key::PORT) | KeyBit(Key::CANONICALIZE);
+    void HostLine(t_place& place, const Words& words);
+    void MatchLine(t_place& place, const Words& words);
+    void Setting(const t_place& place, Key key, const char* rest, std::size_t n, Words& words);
+    void Group(const char* name, std::size_t n);
+    void Opened(std::size_t size);
 
     std::size_t Count() const { return listed; }
     // Each file read of its own, not as an Include, starts outside a
@@ -172,11 +179,6 @@ private:
         bool listed = false;
     };
 
-    void HostLine(t_place& place) override;
-    void MatchLine(t_place& place) override;
-    void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
-    void Group(const char* name, std::size_t n) override;
-    void Opened(std::size_t size) override;
     // A copy of bytes where it stays.
     std::string_view Keep(const std::string& bytes);
     // The name of alias, whose bytes stand at key in store, listed here
@@ -221,6 +223,9 @@ private:
     std::size_t expandedUsed = 0;
     std::size_t expandedRoom = 0;
 };
+
+// Made once, in walker.cpp.
+extern template class Walker<Lister>;
 
 } // namespace sshconfig
 

@@ -121,6 +121,21 @@ int PatternList(std::string_view s, std::string_view list, bool lower)
     return positive ? 1 : 0;
 }
 
+namespace {
+
+// Whether a fact is among a criterion's patterns; host names in any case.
+bool Listed(const t_criterion& c, const t_facts& facts)
+{
+    const bool host = c.kind == t_criterion::HOST || c.kind == t_criterion::ORIGINALHOST;
+    const std::string_view fact = c.kind == t_criterion::HOST           ? facts.host
+                                  : c.kind == t_criterion::ORIGINALHOST ? facts.originalHost
+                                  : c.kind == t_criterion::USER         ? facts.user
+                                                                        : facts.localUser;
+    return PatternList(fact, c.argument, host) == 1;
+}
+
+} // namespace
+
 Outcome Evaluate(const t_match& match, const t_facts& facts, std::string* undecided)
 {
     if (!match.error.empty())
@@ -137,16 +152,10 @@ Outcome Evaluate(const t_match& match, const t_facts& facts, std::string* undeci
             r = facts.finalPass;
             break;
         case t_criterion::HOST:
-            r = PatternList(facts.host, c.argument, true) == 1;
-            break;
         case t_criterion::ORIGINALHOST:
-            r = PatternList(facts.originalHost, c.argument, true) == 1;
-            break;
         case t_criterion::USER:
-            r = PatternList(facts.user, c.argument, false) == 1;
-            break;
         case t_criterion::LOCALUSER:
-            r = PatternList(facts.localUser, c.argument, false) == 1;
+            r = Listed(c, facts);
             break;
         case t_criterion::UNDECIDED:
             // The client runs exec only while all before it matched.

@@ -17,12 +17,12 @@ Resolver::Resolver(const std::string& alias, std::string name, bool second, t_se
         localUser = pw->pw_name;
 }
 
-void Resolver::HostLine(t_place& place)
+void Resolver::HostLine(t_place& place, const Words& words)
 {
     if (place.top == NEVER)
         return;
     bool matched = false;
-    for (const std::string_view pattern : words) {
+    for (const std::string_view pattern : words.List()) {
         if (!pattern.empty() && pattern[0] == '!') {
             if (Wildcard(name, pattern.substr(1)))
                 return;
@@ -34,9 +34,9 @@ void Resolver::HostLine(t_place& place)
         place.current = place.top == UNDECIDED ? UNDECIDED : EVERY;
 }
 
-void Resolver::MatchLine(t_place& place)
+void Resolver::MatchLine(t_place& place, const Words& words)
 {
-    const t_match match = ParseMatch(words, place.path, place.line);
+    const t_match match = ParseMatch(words.List(), place.path, place.line);
     // Read wherever it stands, even where it could never apply.
     state.wantFinal = state.wantFinal || match.final;
     if (!match.error.empty()) {
@@ -145,14 +145,26 @@ void Resolver::AddForward(std::vector<t_forward>& to, const std::string& value, 
         to.push_back(forward);
 }
 
-void Resolver::Setting(const t_place& place, Key key, const char* rest, std::size_t n)
+namespace {
+
+// The client keeps the first value it reads of most keywords.
+void First(std::string& value, std::string_view given)
+{
+    if (value.empty())
+        value = given;
+}
+
+} // namespace
+
+void Resolver::Setting(const t_place& place, Key key, const char* rest, std::size_t n, Words& split)
 {
     if (place.current == UNDECIDED) {
         Undecided(key);
         return;
     }
-    if (n == 0 || !Split(rest, n) || words.empty() || words[0].empty())
+    if (n == 0 || !split.Split(rest, n) || split.List().empty() || split.List()[0].empty())
         return;
+    const std::vector<std::string_view>& words = split.List();
     const std::string_view first = words[0];
     // ProxyJump and ProxyCommand take the line after the keyword as it is.
     std::size_t skip = 0;
@@ -168,16 +180,13 @@ void Resolver::Setting(const t_place& place, Key key, const char* rest, std::siz
         }
         break;
     case Key::USER:
-        if (out.user.empty())
-            out.user = first;
+        First(out.user, first);
         break;
     case Key::PORT:
-        if (out.port.empty())
-            out.port = first;
+        First(out.port, first);
         break;
     case Key::CANONICALIZE:
-        if (state.canonicalize.empty())
-            state.canonicalize = first;
+        First(state.canonicalize, first);
         break;
     case Key::PROXYJUMP: {
         // The first of the two wins; a jump host stands in for a command,
@@ -232,24 +241,19 @@ void Resolver::Setting(const t_place& place, Key key, const char* rest, std::siz
         AddForward(state.dynamic, std::string(first), true, false);
         break;
     case Key::CLEARFORWARDINGS:
-        if (state.clear.empty())
-            state.clear = first;
+        First(state.clear, first);
         break;
     case Key::HOSTKEYALIAS:
-        if (state.keyAlias.empty())
-            state.keyAlias = first;
+        First(state.keyAlias, first);
         break;
     case Key::CONTROLMASTER:
-        if (out.controlMaster.empty())
-            out.controlMaster = first;
+        First(out.controlMaster, first);
         break;
     case Key::CONTROLPATH:
-        if (out.controlPath.empty())
-            out.controlPath = first;
+        First(out.controlPath, first);
         break;
     case Key::CONTROLPERSIST:
-        if (out.controlPersist.empty())
-            out.controlPersist = first;
+        First(out.controlPersist, first);
         break;
     default:
         break;

@@ -31,16 +31,24 @@ struct t_state {
 
 // What the client takes for one name, line by line as it reads, from the
 // sections that apply to it.
-class Resolver : public Walker {
+class Resolver {
 public:
     // alias is what the user typed; name what the Host lines are matched
     // against: the alias, or in the second pass the host name.
     Resolver(const std::string& alias, std::string name, bool second, t_settings& settings, t_state& state);
+    Resolver(const Resolver&) = delete;
+    Resolver& operator=(const Resolver&) = delete;
+
+    // What the walker hands on (see Walker): every key.
+    static constexpr std::uint32_t WANTED = ~0u;
+    void HostLine(t_place& place, const Words& words);
+    void MatchLine(t_place& place, const Words& words);
+    void Setting(const t_place& place, Key key, const char* rest, std::size_t n, Words& words);
+    // Groups and sizes mean nothing to one alias.
+    void Group(const char*, std::size_t) {}
+    void Opened(std::size_t) {}
 
 private:
-    void HostLine(t_place& place) override;
-    void MatchLine(t_place& place) override;
-    void Setting(const t_place& place, Key key, const char* rest, std::size_t n) override;
     void AddForward(std::vector<t_forward>& to, const std::string& value, bool dynamic, bool remote);
     // What a setting under a block that is not decided could change.
     void Undecided(Key key);
@@ -54,6 +62,9 @@ private:
     // Why the sections read now are not decided: "Match exec at FILE:LINE".
     std::string undecidedBy;
 };
+
+// Made once, in walker.cpp.
+extern template class Walker<Resolver>;
 
 } // namespace sshconfig
 

@@ -184,58 +184,49 @@ bool Forward(const std::string& value, bool dynamic, bool remote, t_forward& out
     if (i < value.size())
         return false; // more than four fields
     t_end listen, target;
-    const auto port = [](const std::pair<std::string, bool>& f) { return PortNumber(f.first); };
+    using t_field = std::pair<std::string, bool>;
+    // A field alone: a socket's path, or a port.
+    const auto pathOrPort = [](t_end& end, const t_field& f) {
+        if (f.second)
+            end.path = f.first;
+        else
+            end.port = PortNumber(f.first);
+    };
+    const auto hostAndPort = [](t_end& end, const std::string& host, long port) {
+        end.host = host;
+        end.named = true;
+        end.port = port;
+    };
+    const auto port = [](const t_field& f) { return PortNumber(f.first); };
     switch (fields.size()) {
     case 1:
-        if (fields[0].second)
-            listen.path = fields[0].first;
-        else
-            listen.port = port(fields[0]);
-        target.host = "socks";
-        target.named = true;
-        target.port = 0;
+        pathOrPort(listen, fields[0]);
+        hostAndPort(target, "socks", 0);
         break;
     case 2:
         if (fields[1].second) {
-            if (fields[0].second)
-                listen.path = fields[0].first;
-            else
-                listen.port = port(fields[0]);
+            pathOrPort(listen, fields[0]);
             target.path = fields[1].first;
         } else {
-            listen.host = fields[0].first;
-            listen.named = true;
-            listen.port = port(fields[1]);
-            target.host = "socks";
-            target.named = true;
-            target.port = 0;
+            hostAndPort(listen, fields[0].first, port(fields[1]));
+            hostAndPort(target, "socks", 0);
         }
         break;
     case 3:
         if (fields[0].second) {
             listen.path = fields[0].first;
-            target.host = fields[1].first;
-            target.named = true;
-            target.port = port(fields[2]);
+            hostAndPort(target, fields[1].first, port(fields[2]));
         } else if (fields[2].second) {
-            listen.host = fields[0].first;
-            listen.named = true;
-            listen.port = port(fields[1]);
+            hostAndPort(listen, fields[0].first, port(fields[1]));
             target.path = fields[2].first;
         } else {
             listen.port = port(fields[0]);
-            target.host = fields[1].first;
-            target.named = true;
-            target.port = port(fields[2]);
+            hostAndPort(target, fields[1].first, port(fields[2]));
         }
         break;
     default:
-        listen.host = fields[0].first;
-        listen.named = true;
-        listen.port = port(fields[1]);
-        target.host = fields[2].first;
-        target.named = true;
-        target.port = port(fields[3]);
+        hostAndPort(listen, fields[0].first, port(fields[1]));
+        hostAndPort(target, fields[2].first, port(fields[3]));
         break;
     }
     const bool paths = !listen.path.empty() || !target.path.empty();

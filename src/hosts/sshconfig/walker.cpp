@@ -1,5 +1,8 @@
 #include "sshconfig/walker.h"
 
+#include "sshconfig/lister.h"
+#include "sshconfig/resolver.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -80,36 +83,10 @@ char* Delimit(char** s)
     return old;
 }
 
-// The bytes that may end, quote or escape an argument.
-bool IsSplitByte(char c)
-{
-    return ClassOf(c) & (SEPARATOR | ODD);
-}
-
-// Where the first byte from i on that may end, quote or escape an argument
-// stands in the n bytes at s, or n; sixteen at a time where they can be,
-// past n too when padded says that s may be read LINE_PAD bytes past it.
-inline std::size_t WordEnd(const char* s, std::size_t i, std::size_t n, bool padded)
-{
-#if GW_SIMD
-    for (; i + 16 <= n || (padded && i < n); i += 16) {
-        unsigned mask = simd::AnyOf<' ', '\t', '"', '\'', '\\'>(s + i);
-        if (n - i < 16)
-            mask |= 1u << (n - i); // the end
-        if (mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-#else
-    (void)padded;
-#endif
-    while (i < n && !IsSplitByte(s[i]))
-        ++i;
-    return i;
-}
-
 } // namespace
 
-bool Walker::ReadFile(const char* path, const t_file& file, int depth, int top)
+template <class Steps>
+bool Walker<Steps>::ReadFile(const char* path, const t_file& file, int depth, int top)
 {
     if (depth > MAX_DEPTH || stopped || files >= MAX_FILES)
         return true;
@@ -122,7 +99,7 @@ bool Walker::ReadFile(const char* path, const t_file& file, int depth, int top)
     t_place place{&file, path, depth, top, top, 0, NO_PATH};
     struct stat st;
     if (stat(path, &st) == 0 && S_ISREG(st.st_mode))
-        Opened(static_cast<std::size_t>(st.st_size));
+        steps.Opened(static_cast<std::size_t>(st.st_size));
     const bool opened = linereader::ReadLines(
         path, pass, depth == 0 ? linereader::Accept::ANY : linereader::Accept::REGULAR,
         [this, &place](const char* data, std::size_t size, bool nul) { return Lines(place, data, size, nul); });
@@ -135,7 +112,8 @@ bool Walker::ReadFile(const char* path, const t_file& file, int depth, int top)
 
 // The lines of one piece that ReadLines hands on, each with its LF but for
 // the last one of a file without it.
-bool Walker::Lines(t_place& place, const char* data, std::size_t size, bool nul)
+template <class Steps>
+bool Walker<Steps>::Lines(t_place& place, const char* data, std::size_t size, bool nul)
 {
     const char* p = data;
     const char* const end = data + size;
@@ -172,7 +150,8 @@ bool Walker::Lines(t_place& place, const char* data, std::size_t size, bool nul)
 // line is taken here as TakeLine would take it, sixteen bytes at a time;
 // the bytes it took, its LF with them, or 0 for a line that TakeLine is to
 // take. left bytes are there, which may be read LINE_PAD bytes past them.
-std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left)
+template <class Steps>
+std::size_t Walker<Steps>::PlainLine(t_place& place, const char* line, std::size_t left)
 {
 #if GW_SIMD
     // The indent, the keyword and the blanks after it: blanks and letters
@@ -245,10 +224,9 @@ std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left
         if (eol >= left || line[eol] != '\n')
             return 0;
     }
-    padded = true;
-    oneWord = true;
+    words.From(true, true);
     Keyword(place, key, line + value, end - value);
-    oneWord = false;
+    words.From(true, false);
     return eol + 1;
 #else
     (void)place;
@@ -260,16 +238,17 @@ std::size_t Walker::PlainLine(t_place& place, const char* line, std::size_t left
 
 // The n bytes of the line are those the client sees, up to a NUL byte;
 // it may be read LINE_PAD bytes past them.
-bool Walker::TakeLine(t_place& place, const char* line, std::size_t n)
+template <class Steps>
+bool Walker<Steps>::TakeLine(t_place& place, const char* line, std::size_t n)
 {
     // Split afresh, also in a file that the Include of a plain line reads.
-    oneWord = false;
+    words.From(true, false);
     // A CR before the LF belongs to the line end, as in the host files.
     if (n > 0 && line[n - 1] == '\r')
         --n;
     // To the client a comment like any other.
     if (n >= 3 && line[0] == '#' && line[1] == '#' && line[2] == ' ') {
-        Group(line + 3, n - 3);
+        steps.Group(line + 3, n - 3);
         return true;
     }
     Key key = Key::OTHER;
@@ -281,20 +260,21 @@ bool Walker::TakeLine(t_place& place, const char* line, std::size_t n)
         std::size_t end = n;
         while (end > at && (ClassOf(line[end - 1]) & TAIL))
             --end;
-        padded = true;
+        words.From(true, false);
         Keyword(place, key, line + at, end - at);
         return !stopped;
     }
     // A copy to split in place; its room stays for the next such line.
     scratch.assign(line, n);
-    padded = false;
+    words.From(false, false);
     Line(place, &scratch[0]);
     return !stopped;
 }
 
 // The client's own split, for the lines QuickKeyword leaves: a quoted
 // keyword or a leading '='.
-void Walker::Line(t_place& place, char* line)
+template <class Steps>
+void Walker<Steps>::Line(t_place& place, char* line)
 {
     std::size_t len = std::strlen(line);
     if (len == 0)
@@ -317,41 +297,43 @@ void Walker::Line(t_place& place, char* line)
     Keyword(place, key, rest, rest ? std::strlen(rest) : 0);
 }
 
-void Walker::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
+template <class Steps>
+void Walker<Steps>::Keyword(t_place& place, Key key, const char* rest, std::size_t n)
 {
     switch (key) {
     case Key::HOST:
         place.current = NEVER;
-        if (n > 0 && Split(rest, n))
-            HostLine(place);
+        if (n > 0 && words.Split(rest, n))
+            steps.HostLine(place, words);
         break;
     case Key::MATCH:
         place.current = NEVER;
         ++matchLines;
-        if (n == 0 || !Split(rest, n))
-            words.clear();
-        MatchLine(place);
+        if (n == 0 || !words.Split(rest, n))
+            words.Clear();
+        steps.MatchLine(place, words);
         break;
     case Key::INCLUDE:
-        if (n > 0 && Split(rest, n))
+        if (n > 0 && words.Split(rest, n))
             Include(place);
         break;
     case Key::OTHER:
         break;
     default:
         if (place.current != NEVER)
-            Setting(place, key, rest, n);
+            steps.Setting(place, key, rest, n, words);
         break;
     }
 }
 
-void Walker::Include(const t_place& place)
+template <class Steps>
+void Walker<Steps>::Include(const t_place& place)
 {
     if (place.depth >= MAX_DEPTH)
         return;
     const t_file& file = *place.file;
     // The included files' lines need words, so these are copied first.
-    const std::vector<std::string> arguments(words.begin(), words.end());
+    const std::vector<std::string> arguments(words.List().begin(), words.List().end());
     for (const std::string& arg : arguments) {
         if (arg.empty() || (arg[0] == '~' && !file.user))
             continue;
@@ -369,103 +351,8 @@ void Walker::Include(const t_place& place)
     }
 }
 
-bool Walker::FirstOfWords(const char* s, std::size_t n, std::string_view& word)
-{
-    std::size_t i = 0;
-    while (i < n && (ClassOf(s[i]) & SEPARATOR))
-        ++i;
-    if (i < n && s[i] != '#' && !(ClassOf(s[i]) & ODD)) {
-        const std::size_t end = WordEnd(s, i, n, padded);
-        if (end == n) {
-            word = std::string_view(s + i, n - i);
-            return true;
-        }
-    }
-    if (!Split(s, n) || words.empty())
-        return false;
-    word = words[0];
-    return true;
-}
-
-// Splits arguments as the client does: blanks separate them, quotes group
-// them, a backslash escapes a quote, itself or (unquoted) a blank, and a #
-// that begins one ends the line. False when a quote does not close.
-bool Walker::Split(const char* s, std::size_t n)
-{
-    words.clear();
-    wordsPadded = false;
-    if (oneWord) {
-        words.emplace_back(s, n);
-        return true;
-    }
-    // Most lines hold no quote and no backslash: then blanks alone separate
-    // the words, and each is a run of the line's own bytes.
-    bool plain = true;
-    for (std::size_t i = 0; i < n && plain;) {
-        if (ClassOf(s[i]) & SEPARATOR) {
-            ++i;
-            continue;
-        }
-        if (s[i] == '#')
-            break;
-        const std::size_t end = WordEnd(s, i, n, padded);
-        plain = end == n || !(ClassOf(s[end]) & ODD);
-        words.emplace_back(s + i, end - i);
-        i = end;
-    }
-    if (plain) {
-        wordsPadded = padded;
-        return true;
-    }
-    words.clear();
-    std::size_t argc = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (s[i] == ' ' || s[i] == '\t')
-            continue;
-        if (s[i] == '#')
-            break;
-        if (argc == args.size())
-            args.emplace_back();
-        std::string& arg = args[argc++];
-        arg.clear();
-        char quote = 0;
-        for (; i < n; ++i) {
-            // Bytes that mean nothing here are taken as one run.
-            std::size_t plain = i;
-            while (plain < n && !IsSplitByte(s[plain]))
-                ++plain;
-            if (plain > i) {
-                arg.append(s + i, plain - i);
-                i = plain;
-                if (i == n)
-                    break;
-            }
-            const char c = s[i];
-            const char next = i + 1 < n ? s[i + 1] : '\0';
-            if (c == '\\' && (next == '\'' || next == '"' || next == '\\' ||
-                              (quote == 0 && next == ' '))) {
-                arg += next;
-                ++i;
-            } else if (quote == 0 && (c == ' ' || c == '\t')) {
-                break;
-            } else if (quote == 0 && (c == '"' || c == '\'')) {
-                quote = c;
-            } else if (quote != 0 && c == quote) {
-                quote = 0;
-            } else {
-                arg += c;
-            }
-        }
-        if (i == n) {
-            if (quote != 0)
-                return false;
-            break;
-        }
-    }
-    // The words stand in args, which no longer grows.
-    for (std::size_t i = 0; i < argc; ++i)
-        words.emplace_back(args[i]);
-    return true;
-}
+// Made here once for each reader.
+template class Walker<Lister>;
+template class Walker<Resolver>;
 
 } // namespace sshconfig
