@@ -816,6 +816,19 @@ VTermScreenCell Terminal::ScreenCell(int row, int col) const
     return cell;
 }
 
+namespace {
+
+int ColorIndex(const VTermColor& color, bool fg)
+{
+    if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return -1;
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return color.indexed.idx;
+    return 256;
+}
+
+} // namespace
+
 Cell Terminal::At(int row, int col) const
 {
     Cell out;
@@ -838,6 +851,8 @@ Cell Terminal::At(int row, int col) const
     out.bold = cell.attrs.bold;
     out.underline = cell.attrs.underline != 0;
     out.reverse = cell.attrs.reverse;
+    out.fg = ColorIndex(cell.fg, true);
+    out.bg = ColorIndex(cell.bg, false);
     return out;
 }
 

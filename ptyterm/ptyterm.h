@@ -32,6 +32,10 @@ struct Cell {
     bool bold = false;
     bool underline = false;
     bool reverse = false;
+    // Colours by their palette index (0-7 the basic ones, 8-15 the bright),
+    // -1 for the terminal's own; a colour given as RGB counts as 256.
+    int fg = -1;
+    int bg = -1;
 };
 
 // Child environment changes: a value sets the variable, nullopt removes it.

@@ -44,6 +44,10 @@ const char* const USAGE =
     "                      client's (ControlMaster), ended when the launcher ends\n"
     "  --reuse=keep        the same, and the shared connections stay for 10 minutes\n"
     "                      after their last session, beyond the launcher's end\n"
+    "  --check-hosts       check at start which hosts on screen answer, as p does\n"
+    "  --color             colour always, as --color=always\n"
+    "  --color=WHEN        colour: auto (when the terminal has it; the default),\n"
+    "                      always or never; NO_COLOR set turns it off\n"
     "  --no-config         do not read the options file\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
@@ -65,6 +69,8 @@ const std::vector<t_option>& Options()
         {"--no-title", O::NO_TITLE, O::NONE},
         {"--check", O::CHECK, O::NONE},
         {"--reuse", O::REUSE, O::OPTIONAL},
+        {"--check-hosts", O::CHECK_HOSTS, O::NONE},
+        {"--color", O::COLOR, O::OPTIONAL},
         {"--no-config", O::NO_CONFIG, O::NONE},
         {"--all", O::ALL, O::NONE},
         {"--json", O::JSON, O::NONE},
@@ -170,6 +176,23 @@ bool Take(t_arguments& a, const t_option& option, const std::string& arg, bool j
         break;
     case t_option::ALL:
         a.all = true;
+        break;
+    case t_option::CHECK_HOSTS:
+        a.checkHosts = true;
+        break;
+    case t_option::COLOR:
+        // Alone it is always, as with the common tools.
+        if (!joined || value == "always") {
+            a.color = t_arguments::ALWAYS;
+        } else if (value == "auto") {
+            a.color = t_arguments::AUTO;
+        } else if (value == "never") {
+            a.color = t_arguments::NEVER;
+        } else {
+            a.outcome = t_arguments::USAGE;
+            a.error = "--color takes auto, always or never";
+            return false;
+        }
         break;
     case t_option::FILTER:
     case t_option::CONNECT: {

@@ -24,6 +24,8 @@ struct t_arguments {
     bool check = false;             // --check: the skipped lines of the files, no menu
     bool reuse = false;             // --reuse or --reuse=keep: connections share a master
     bool keepMasters = false;       // --reuse=keep: the masters outlive the launcher
+    bool checkHosts = false;        // --check-hosts: the first menu checks which hosts answer
+    enum Color { AUTO, ALWAYS, NEVER } color = AUTO; // --color=WHEN
     bool all = false;               // --all: --list lists the hidden hosts too
     std::vector<std::string> paths; // host file, user host file, help file
     std::vector<std::string> files; // every path, for --check
@@ -38,7 +40,7 @@ extern const char* const USAGE;
 struct t_option {
     enum Option {
         END, HELP, VERSION, SSH_CONFIG, RECENT, NO_HISTORY, LIST, FILTER, NO_TITLE, CHECK, REUSE, NO_CONFIG, JSON,
-        CONNECT, ALL
+        CONNECT, ALL, CHECK_HOSTS, COLOR
     };
     enum Value {
         NONE,     // the name alone

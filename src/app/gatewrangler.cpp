@@ -24,6 +24,7 @@
 #include "hoststore.h"
 #include "listing.h"
 #include "marks.h"
+#include "reach.h"
 #include "reuse.h"
 #include "session.h"
 #include "signals.h"
@@ -48,6 +49,7 @@ struct Gatewrangler::Fields {
     Marks marks; // kept across passes by where the hosts come from
     CurrentHost current; // so is the host current in the menu
     std::unique_ptr<reuse::Sharing> sharing; // with --reuse
+    reach::Checker checker; // which hosts answer: its results live through passes
 };
 
 Gatewrangler::Gatewrangler() : f(std::make_unique<Fields>()) {}
@@ -106,6 +108,11 @@ void Gatewrangler::SetFind(const std::string& words)
 void Gatewrangler::SetReuse(std::unique_ptr<reuse::Sharing> sharing)
 {
     f->sharing = std::move(sharing);
+}
+
+void Gatewrangler::SetCheckHosts(bool on)
+{
+    f->state.checkHosts = on;
 }
 
 void Gatewrangler::Leave(int status)
@@ -181,7 +188,7 @@ void Gatewrangler::Run()
             f->state.current = f->current.Find(hosts);
             const t_groups groups = listing::GroupsOf(hosts);
             {
-                HostMenu scrn(list, size, f->state, MenuActions(hosts), groups);
+                HostMenu scrn(list, size, f->state, MenuActions(hosts), groups, &f->checker);
                 const int result = scrn.ShowDialog();
                 if (keys.empty() && !f->state.marks.empty())
                     keys = listing::MarkKeys(hosts);
@@ -460,8 +467,49 @@ t_menu_actions Gatewrangler::MenuActions(Config& hosts)
     actions.openWindows = [this, &hosts](const std::vector<int>& chosen, std::string& status) {
         return OpenWindows(hosts, chosen, status);
     };
+    actions.target = [&hosts](int index) { return Target(hosts, index); };
+    actions.refused = [&hosts](int index) { return !hosts.Refusal(index).empty(); };
     actions.annotated = listing::AnnotatedOf(hosts);
     return actions;
+}
+
+namespace {
+
+// The host of a jump as the client writes it, [user@]host[:port], or of
+// the first of several.
+std::string FirstHop(const std::string& jump)
+{
+    std::string hop = jump.substr(0, jump.find(','));
+    const std::size_t at = hop.rfind('@');
+    if (at != std::string::npos)
+        hop.erase(0, at + 1);
+    if (!hop.empty() && hop[0] == '[') {
+        const std::size_t end = hop.find(']');
+        return hop.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    }
+    return hop.substr(0, hop.find(':'));
+}
+
+} // namespace
+
+t_target Gatewrangler::Target(const Config& hosts, int index)
+{
+    t_target target;
+    const t_host host = hosts.Host(index);
+    if (hosts.SourceOf(index) != Config::Source::SSH_CONFIG) {
+        target.host = host.host;
+        target.port = host.port;
+        return target;
+    }
+    // What the client itself would connect to, by its configuration.
+    const sshconfig::t_settings settings = sshconfig::SettingsOf(hosts.SshConfigFilesOf(index), hosts.LineOf(index));
+    target.host = settings.hostname.empty() ? hosts.LineOf(index) : settings.hostname;
+    target.port = settings.port;
+    if (!settings.proxyJump.empty() && settings.proxyJump != "none")
+        target.via = FirstHop(settings.proxyJump);
+    else if (!settings.proxyCommand.empty() && settings.proxyCommand != "none")
+        target.via = "proxy";
+    return target;
 }
 
 bool Gatewrangler::OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status)

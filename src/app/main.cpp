@@ -18,6 +18,7 @@
 #include "history.h"
 #include "linereader.h"
 #include "listing.h"
+#include "palette.h"
 #include "reuse.h"
 #include "signals.h"
 #include "sshconfig.h"
@@ -283,6 +284,10 @@ int main(int argc, char** argv)
         app.SetFind(args.filter);
     if (!note.empty())
         app.SetStatus(note);
+    app.SetCheckHosts(args.checkHosts);
+    palette::Choose(args.color == t_arguments::ALWAYS  ? colors::When::ALWAYS
+                    : args.color == t_arguments::NEVER ? colors::When::NEVER
+                                                       : colors::When::AUTO);
     // A signal that ends the program ends the reading of its files at once.
     const auto stop = linereader::StopWhen([] { return signals::Ending() != 0; });
     app.Run();

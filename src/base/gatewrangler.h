@@ -15,6 +15,7 @@ class Config;
 // The programs a host can be reached with (Config::Tool).
 enum class t_tool : std::uint8_t;
 struct t_menu_actions;
+struct t_target;
 namespace session { struct t_program; }
 namespace sshconfig { struct t_file; }
 namespace reuse { class Sharing; }
@@ -66,6 +67,8 @@ public:
     void SetStatus(const std::string& text);
     // Connections share masters over sharing's folder (--reuse).
     void SetReuse(std::unique_ptr<reuse::Sharing> sharing);
+    // The first menu checks which of its hosts answer (--check-hosts).
+    void SetCheckHosts(bool on);
 
     // The host list of a pass, as Run reads it; true when the host files
     // alone fill it, so that no host can be added.
@@ -89,6 +92,8 @@ private:
     void Connect(Config& hosts, int index, t_tool tool);
     t_menu_actions MenuActions(Config& hosts);
     bool OpenWindows(Config& hosts, const std::vector<int>& chosen, std::string& status);
+    // Where p checks the host: what Enter would connect to.
+    static t_target Target(const Config& hosts, int index);
     std::string Remember(Config& hosts, int index);
     // The file a host comes from as the history names it.
     std::string HistorySource(const Config& hosts, int index) const;

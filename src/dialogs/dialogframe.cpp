@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "palette.h"
 #include "signals.h"
 #include "text.h"
 
@@ -25,6 +26,7 @@ void DialogFrame::Open()
     keypad(stdscr, TRUE);
     noecho();
     curs_set(0);
+    palette::Start();
     timeout(KEY_TIMEOUT_MS);
     set_escdelay(ESCAPE_DELAY_MS);
     // Until its first endwin, curses writes its output at every cursor

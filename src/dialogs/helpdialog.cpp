@@ -118,6 +118,10 @@ void HelpDialog::ShowWindow()
     ShowTitle();
     ShowHintLabel();
     SetStatuslabel(label.c_str());
+    // The terminal's cursor, unseen, on the current row: where a screen
+    // reader looks.
+    if (menu && pos_menu_cursor(menu.get()) == E_OK && frame.Sub())
+        wcursyncup(frame.Sub());
     frame.Refresh();
 }
 

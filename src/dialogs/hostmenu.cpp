@@ -6,7 +6,9 @@
 #include <numeric>
 
 #include "gatewrangler.h"
+#include "hostfilter.h"
 #include "menustretch.h"
+#include "palette.h"
 #include "text.h"
 
 namespace {
@@ -26,6 +28,9 @@ const t_frame_style kHostMenuFrame = {
 const std::vector<t_hint> kFindHints = {{"Esc", "Close"}, {"Return", "Select"}};
 
 const char kMark[] = " * ";
+// The column of which hosts answer, at the end of each line: "unresolved"
+// and a blank before it.
+constexpr int kReachColumns = 11;
 const char kReady[] = "Ready";
 const char kRecentFirst[] = "Recent first";
 // Before the line of a hidden host that H lists.
@@ -52,20 +57,24 @@ void DrawFindLine(WINDOW* win, int width, const FindLine& find)
     static const char prompt[] = "Find: ";
     // The text keeps clear of the border, with a column left for the cursor.
     const int room = width - 3 - static_cast<int>(sizeof prompt - 1) - 1;
+    const attr_t attrs = palette::Attr(palette::Role::FIND);
+    wattron(win, attrs);
     mvwaddstr(win, 1, 2, prompt);
+    wattroff(win, attrs);
     if (room > 0)
         waddstr(win, find.Text().c_str() + text::TailColumns(find.Text(), room));
 }
 
 } // namespace
 
-HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions, const t_groups& groups)
+HostMenu::HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions, const t_groups& groups,
+                   reach::Checker* checker)
     : frame(kHostMenuFrame), size(size), lines(items), state(state), actions(std::move(actions)), groups(groups),
       find(items, size, &groups), fileOrder(static_cast<std::size_t>(size)), recentMade(false), list(&fileRows),
       first(0), formatted(false), movedInFind(false), currentGone(false),
       // The menu aligns the lines after the widest name it holds; it holds a
       // stretch of the list, so every name is as wide as the widest of all.
-      nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2)
+      nameWidth(std::to_string(size > 0 ? size - 1 : 0).size() + 2), checker(checker)
 {
     find.SetNotes(&this->actions.annotated.notes);
     MakeFileOrder();
@@ -126,6 +135,11 @@ int HostMenu::Loop()
     else
         status = Label();
     state.status.clear();
+    if (state.checkHosts && menu) {
+        state.checkHosts = false;
+        CheckHosts();
+        status = Label();
+    }
     bool draw = true;
     for (;;) {
         // Once the size has changed, curses has cut the windows down to the
@@ -156,6 +170,13 @@ int HostMenu::Loop()
         const keys::t_key key = frame.ReadKey();
         if (frame.SizeChanged())
             continue;
+        // Checks under way move on between keys; what they learnt is drawn
+        // at once, over the lines it is about.
+        if (checker && checker->Busy() > 0 && checker->Step() && key.kind == keys::t_key::NONE && menu) {
+            DrawReach();
+            PlaceCursor();
+            frame.Refresh();
+        }
         // A read that timed out is no key: nothing changes, but a number
         // being typed may have ended.
         draw = key.kind != keys::t_key::NONE;
@@ -284,6 +305,10 @@ HostMenu::t_outcome HostMenu::HostKey(keys::Action action)
     case keys::Action::CLEAR_MARKS:
         if (menu)
             ClearMarks();
+        break;
+    case keys::Action::CHECK_HOSTS:
+        if (menu)
+            CheckHosts();
         break;
     case keys::Action::SHOW_HIDDEN:
         ToggleHidden();
@@ -852,11 +877,178 @@ void HostMenu::DrawHeadings()
         if (!(*list)[at].IsHeading() || columns < 1)
             continue;
         const std::string heading = CutTo(HeadingText((*list)[at].Group()), columns);
-        const attr_t attrs = A_BOLD | (at == current ? A_REVERSE : A_NORMAL);
+        const attr_t attrs =
+            at == current ? palette::Current(palette::Role::HEADING) : palette::Attr(palette::Role::HEADING);
         wattron(sub, attrs);
         mvwaddstr(sub, r, static_cast<int>(sizeof kMark - 1), heading.c_str());
         wattroff(sub, attrs);
     }
+}
+
+void HostMenu::CheckHosts()
+{
+    if (!checker || !actions.target) {
+        status = "No check here";
+        return;
+    }
+    std::vector<int> hosts = state.marks;
+    if (hosts.empty()) {
+        const std::size_t top = Top();
+        for (std::size_t at = top; at < top + Page() && at < list->size(); ++at)
+            if (!(*list)[at].IsHeading())
+                hosts.push_back((*list)[at].index);
+    }
+    if (hosts.empty())
+        return;
+    for (const int host : hosts) {
+        const t_target target = actions.target(host);
+        const std::string& key = ReachKey(host);
+        if (target.via.empty())
+            checker->Ask(key, target.host, target.port);
+        else
+            checker->Via(key, target.via);
+    }
+    checker->Step();
+    status = "Checking " + std::to_string(hosts.size()) + (hosts.size() == 1 ? " host" : " hosts");
+    if (!state.reachColumn) {
+        // The lines make room for the column.
+        state.reachColumn = true;
+        Place(Top(), Current(), false, Names::CHANGED);
+    }
+}
+
+// A host's key in the checker: where it is checked, so that hosts that
+// share an address and port share a check, and a result outlives the pass.
+const std::string& HostMenu::ReachKey(int host)
+{
+    if (reachKeys.empty())
+        reachKeys.resize(static_cast<std::size_t>(size));
+    std::string& key = reachKeys[static_cast<std::size_t>(host)];
+    if (key.empty() && actions.target) {
+        const t_target target = actions.target(host);
+        key = target.via.empty() ? target.host + '\n' + (target.port.empty() ? "22" : target.port)
+                                 : "via\n" + target.via;
+    }
+    return key;
+}
+
+// The column of which hosts answer, over the end of each host's line; the
+// current row keeps the menu's highlight.
+void HostMenu::DrawReach()
+{
+    WINDOW* sub = frame.Sub();
+    if (!state.reachColumn || !checker || !menu || !sub || list->empty())
+        return;
+    const int at0 = getmaxx(sub) - kReachColumns + 1;
+    if (at0 < static_cast<int>(sizeof kMark - 1 + nameWidth))
+        return;
+    const int page = static_cast<int>(Page());
+    const std::size_t top = Top();
+    const std::size_t current = Current();
+    for (int r = 0; r < page && top + static_cast<std::size_t>(r) < first + menu_items.size() - 1; ++r) {
+        const std::size_t at = top + static_cast<std::size_t>(r);
+        const t_row& row = (*list)[at];
+        if (row.IsHeading())
+            continue;
+        const reach::t_result* result = checker->Result(ReachKey(row.index));
+        // A jump host's name comes from a file: shown as text, never as codes.
+        std::string label = result ? CutTo(text::Visible(reach::Label(*result)), kReachColumns - 1) : std::string();
+        label.append(static_cast<std::size_t>(std::max(0, kReachColumns - 1 - text::Width(label))), ' ');
+        palette::Role role = palette::Role::QUIET;
+        if (result && result->state == reach::State::UP)
+            role = palette::Role::UP;
+        else if (result && result->state != reach::State::PENDING && result->state != reach::State::VIA)
+            role = palette::Role::DOWN;
+        const attr_t attrs = at == current ? palette::Current(role) : palette::Attr(role);
+        wattron(sub, attrs);
+        mvwaddstr(sub, r, at0, label.c_str());
+        wattroff(sub, attrs);
+    }
+    // The window goes out on refresh: it learns which of its lines changed.
+    wsyncup(sub);
+}
+
+bool HostMenu::Refused(int host)
+{
+    if (!actions.refused)
+        return false;
+    if (refusedHosts.empty())
+        refusedHosts.assign(static_cast<std::size_t>(size), -1);
+    signed char& known = refusedHosts[static_cast<std::size_t>(host)];
+    if (known < 0)
+        known = actions.refused(host) ? 1 : 0;
+    return known == 1;
+}
+
+// The attributes change where the menu drew its text, which stays as it is.
+void HostMenu::DrawMeaning()
+{
+    WINDOW* sub = frame.Sub();
+    if (!menu || !sub || list->empty())
+        return;
+    const int page = static_cast<int>(Page());
+    const std::size_t top = Top();
+    const std::size_t current = Current();
+    const int textAt = static_cast<int>(sizeof kMark - 1 + nameWidth) + 1;
+    const int right = getmaxx(sub) - (state.reachColumn ? kReachColumns : 0);
+    std::unique_ptr<HostFilter> filter;
+    if (find.IsOpen() && find.Text().find_first_not_of(' ') != std::string::npos)
+        filter = std::make_unique<HostFilter>(find.Text());
+    // attr_t and a pair, as chgat takes them.
+    const auto change = [sub](int row, int col, int n, attr_t attrs) {
+        if (n > 0)
+            mvwchgat(sub, row, col, n, attrs & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attrs)), nullptr);
+    };
+    for (int r = 0; r < page && top + static_cast<std::size_t>(r) < first + menu_items.size() - 1; ++r) {
+        const std::size_t at = top + static_cast<std::size_t>(r);
+        const t_row& row = (*list)[at];
+        if (row.IsHeading())
+            continue;
+        const bool isCurrent = at == current;
+        const auto attrOf = [isCurrent](palette::Role role) {
+            return isCurrent ? palette::Current(role) : palette::Attr(role);
+        };
+        const t_entry& entry = stretch[at - first];
+        const std::string_view text(entry.cut ? entry.cut.get() : lines[row.index]);
+        const int width = std::min(text::Width(text), right - textAt);
+        if (Refused(row.index))
+            change(r, textAt, width, attrOf(palette::Role::REFUSED));
+        if (std::find(state.marks.begin(), state.marks.end(), row.index) != state.marks.end())
+            change(r, static_cast<int>(sizeof kMark - 1 + std::to_string(row.index).size()) + 1, 1,
+                   attrOf(palette::Role::MARK));
+        if (!filter)
+            continue;
+        // Only the host's own line: not a hidden host's sign, its note or
+        // how long ago it was used.
+        const std::size_t own = actions.annotated.Hidden(row.index) ? sizeof kHiddenSign - 1 : 0;
+        const std::string_view line =
+            text.substr(std::min(own, text.size()), std::strlen(lines[row.index]));
+        for (const auto& [from, to] : filter->Spans(line)) {
+            const int col = textAt + text::Width(text.substr(0, own + from));
+            const int n = std::min(text::Width(line.substr(from, to - from)), right - col);
+            change(r, col, n, attrOf(palette::Role::FOUND));
+        }
+    }
+    wsyncup(sub);
+}
+
+void HostMenu::PlaceCursor()
+{
+    WINDOW* win = frame.Window();
+    WINDOW* sub = frame.Sub();
+    if (!win || !menu)
+        return;
+    if (find.IsOpen()) {
+        // Where the next character typed goes.
+        static const char prompt[] = "Find: ";
+        const int room = frame.Width() - 3 - static_cast<int>(sizeof prompt - 1) - 1;
+        const std::string& typed = find.Text();
+        const int shown = room > 0 ? text::Width(std::string_view(typed).substr(text::TailColumns(typed, room))) : 0;
+        wmove(win, 1, 2 + static_cast<int>(sizeof prompt - 1) + shown);
+        return;
+    }
+    if (!list->empty() && pos_menu_cursor(menu.get()) == E_OK && sub)
+        wcursyncup(sub);
 }
 
 std::string HostMenu::Label() const
@@ -1146,6 +1338,9 @@ void HostMenu::ShowMenu(const std::string& label)
     if (WINDOW* win = frame.Window())
         DrawFindLine(win, frame.Width(), find);
     DrawHeadings();
+    DrawMeaning();
+    DrawReach();
+    PlaceCursor();
     frame.Refresh();
 }
 
@@ -1180,7 +1375,8 @@ HostMenu::t_entry HostMenu::Entry(const t_row& row)
     entry.name.reset(ToCharArray(Name(host)));
     entry.recent = state.recentFirst;
     const char* line = lines[host];
-    const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1;
+    const int room = frame.Width() - 10 - static_cast<int>(sizeof kMark - 1) - static_cast<int>(nameWidth) - 1 -
+                     (state.reachColumn ? kReachColumns : 0);
     std::string_view whole(line);
     const bool hidden = actions.annotated.Hidden(host);
     const std::string* note = actions.annotated.Note(host);

@@ -16,14 +16,17 @@
 #include "menurows.h"
 #include "menustate.h"
 #include "owned.h"
+#include "reach.h"
 
 // The host list on screen. The curses menu holds only the stretch of the
 // list around the visible page; its items are named by their host index
 // and described by the caller's menu lines, which must outlive ShowDialog.
 class HostMenu {
 public:
+    // checker, when given, answers p and outlives the menu, so that its
+    // results live through passes.
     HostMenu(char**& items, int size, t_menu_state& state, t_menu_actions actions,
-             const t_groups& groups = t_groups());
+             const t_groups& groups = t_groups(), reach::Checker* checker = nullptr);
     ~HostMenu();
     HostMenu(const HostMenu&) = delete;
     HostMenu& operator=(const HostMenu&) = delete;
@@ -72,6 +75,17 @@ private:
     void OpenWindow(int host);
     void OpenMarked(int host);
     void ClearMarks();
+    // p: the marked hosts, or those on the page, checked; and their column.
+    void CheckHosts();
+    const std::string& ReachKey(int host);
+    void DrawReach();
+    // Marks, hosts Enter would refuse and the words found, over the lines
+    // the menu drew.
+    void DrawMeaning();
+    bool Refused(int host);
+    // The terminal's cursor where the eye is: the find line's end, else
+    // the current row.
+    void PlaceCursor();
 
     // The keys of groups, and Enter on a folded heading, with their steps.
     static bool IsGroupKey(keys::Action action, const t_row* row);
@@ -161,6 +175,9 @@ private:
     std::size_t nameWidth;        // of the widest number, its colon and a column for the mark
     std::vector<t_entry> stretch;                   // the hosts the menu holds, in list order
     std::vector<ITEM*> menu_items;                  // the stretch for the menu, null-terminated
+    reach::Checker* checker;      // the application's, or none
+    std::vector<std::string> reachKeys; // by host index: its target's key in checker, once asked
+    std::vector<signed char> refusedHosts; // by host index: 1 refused, 0 not, -1 not yet asked
     owned::Menu menu;             // declared after its items: it goes first
 };
 

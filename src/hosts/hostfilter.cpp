@@ -108,6 +108,48 @@ void HostFilter::AppendFolded(std::string& out, std::string_view line)
     }
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> HostFilter::Spans(std::string_view line) const
+{
+    // The line lowered a character at a time, each lowered byte knowing
+    // the character of line it came from.
+    std::string lowered;
+    std::vector<std::size_t> from; // by lowered byte: where its character starts in line
+    std::vector<std::size_t> to;   // and where it ends
+    // ASCII keeps its length: a byte lowered is the byte it came from.
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        AppendLowered(lowered, line);
+    for (std::size_t pos = 0; !ascii && pos < line.size();) {
+        std::size_t n = 1;
+        if (static_cast<unsigned char>(line[pos]) >= 0x80) {
+            std::mbstate_t state{};
+            const std::size_t m = std::mbrtowc(nullptr, line.data() + pos, line.size() - pos, &state);
+            if (m != 0 && m <= line.size() - pos)
+                n = m;
+        }
+        AppendLowered(lowered, line.substr(pos, n));
+        from.resize(lowered.size(), pos);
+        to.resize(lowered.size(), pos + n);
+        pos += n;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const std::string& word : words) {
+        if (word.empty())
+            continue;
+        for (std::size_t at = Find(lowered, word); at != std::string_view::npos; at = Find(lowered, word, at + 1))
+            spans.emplace_back(ascii ? at : from[at], ascii ? at + word.size() : to[at + word.size() - 1]);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    for (const auto& span : spans) {
+        if (!merged.empty() && span.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, span.second);
+        else
+            merged.push_back(span);
+    }
+    return merged;
+}
+
 bool HostFilter::Matches(const char* line) const
 {
     std::string lowered;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The find line's rule: a menu line matches when it contains every
@@ -16,6 +17,10 @@ public:
     // The rule for one line. The find line keeps every line lowered, with
     // its Mask, and looks for the words with Finders instead.
     bool Matches(const char* line) const;
+
+    // Where the words occur in line, with the same folding: byte ranges
+    // [first, second) of line, in order, those that meet or overlap made one.
+    std::vector<std::pair<std::size_t, std::size_t>> Spans(std::string_view line) const;
 
     // The words, in lower case and in the order typed.
     const std::vector<std::string>& Words() const { return words; }

@@ -56,6 +56,18 @@ struct t_menu_state {
     std::size_t pageRow = 0;
     // A question that a resize cut short, asked again by the next menu.
     enum class Question { NONE, DELETE, WINDOWS } asking = Question::NONE;
+    // The next menu checks which of its hosts answer as soon as it shows.
+    bool checkHosts = false;
+    // The column of which hosts answer shows, once p was pressed.
+    bool reachColumn = false;
+};
+
+// Where a check of whether a host answers goes: the address and port that
+// Enter would connect to, or the jump host or proxy that stands between.
+struct t_target {
+    std::string host;
+    std::string port;
+    std::string via; // the first jump host, or "proxy"; then nothing is checked
 };
 
 // What the host menu asks of the application for the keys that act on hosts.
@@ -76,6 +88,10 @@ struct t_menu_actions {
     bool skipped = false;
     // Opens the hosts in a new window; true when it did, and what to say.
     std::function<bool(const std::vector<int>& hosts, std::string& status)> openWindows;
+    // Where p checks a host; p does nothing without it.
+    std::function<t_target(int host)> target;
+    // Whether Enter would refuse the host: its line shows it.
+    std::function<bool(int host)> refused;
     // The notes and the hidden hosts.
     t_annotated annotated;
 };

@@ -68,6 +68,7 @@ std::vector<t_binding> MakeTable()
         {D::HOST_MENU, Char(']'), A::NEXT_GROUP, "]"},
         {D::HOST_MENU, Char('M'), A::MARK_GROUP, "M"},
         {D::HOST_MENU, Char('u'), A::CLEAR_MARKS, "u"},
+        {D::HOST_MENU, Char('p'), A::CHECK_HOSTS, "p"},
         {D::HOST_MENU, Char('H'), A::SHOW_HIDDEN, "H"},
         {D::HOST_MENU, Char('q'), A::QUIT, "q"},
     });

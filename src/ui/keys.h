@@ -43,6 +43,7 @@ enum class Action {
     NEXT_GROUP,
     MARK_GROUP,
     CLEAR_MARKS,
+    CHECK_HOSTS, // which hosts answer
     SHOW_HIDDEN,
     GO_TO, // a digit of a host's number
     QUIT,
