@@ -16,16 +16,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::string why = Sshd::Unavailable(); !why.empty()) {
-            if (InCi())
-                FAIL() << why;
-            GTEST_SKIP() << "no local OpenSSH server to test against: " << why;
-        }
-        try {
-            sshd = std::make_unique<Sshd>();
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
+        StartSshd(sshd);
     }
     // The remote shell's prompt, a command run there, exit, and the menu
     // with lines back.

@@ -2,10 +2,12 @@
 // fixture that starts the launcher over host files of the test's own.
 #pragma once
 
+#include "sshd.h"
 #include "terminal.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -137,6 +139,31 @@ inline bool InCi()
 {
     const char* ci = std::getenv("CI");
     return ci && std::string(ci) == "true";
+}
+
+// A tool the test needs is missing: the test is skipped, but fails in CI.
+// The caller returns after it.
+inline void Missing(const std::string& failure, const std::string& skip)
+{
+    if (InCi())
+        FAIL() << failure;
+    GTEST_SKIP() << skip;
+}
+
+// Starts a server for the test into sshd; where none can run the test is
+// skipped (fails in CI), and where it does not start the test fails.
+// The caller returns when sshd stays empty.
+inline void StartSshd(std::unique_ptr<Sshd>& sshd)
+{
+    if (std::string why = Sshd::Unavailable(); !why.empty()) {
+        Missing(why, "no local OpenSSH server to test against: " + why);
+        return;
+    }
+    try {
+        sshd = std::make_unique<Sshd>();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
 }
 
 // The host menu's frame.

@@ -4,6 +4,7 @@
 // with it, however it ends.
 #include "launcher.h"
 #include "sshd.h"
+#include "tmuxserver.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -25,17 +26,6 @@
 using namespace gwterm;
 
 namespace {
-
-bool Until(const std::function<bool()>& pred, Millis timeout = kWait)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // The master processes whose socket is in dir: the client names one that
 // went into the background after its first session "ssh: SOCKET [mux]";
@@ -109,16 +99,9 @@ class Reuse : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::string why = Sshd::Unavailable(); !why.empty()) {
-            if (InCi())
-                FAIL() << why;
-            GTEST_SKIP() << "no local OpenSSH server to test against: " << why;
-        }
-        try {
-            sshd = std::make_unique<Sshd>();
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
+        StartSshd(sshd);
+        if (!sshd)
+            return;
         std::filesystem::create_directories(run_);
         chmod(run_.c_str(), 0700);
         const std::string port = std::to_string(sshd->port());
@@ -437,22 +420,15 @@ class ReuseTmux : public Launcher {
 protected:
     void SetUp() override
     {
-        if (access("/usr/bin/tmux", X_OK) != 0) {
-            if (InCi())
-                FAIL() << "tmux is missing (Debian package tmux)";
-            GTEST_SKIP() << "tmux is missing";
-        }
+        if (!TmuxThere())
+            return;
         std::filesystem::create_directories(run_);
         chmod(run_.c_str(), 0700);
     }
     void TearDown() override { Tmux({"kill-server"}); }
 
-    Captured Tmux(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"/usr/bin/tmux", "-L", server_});
-        return RunCaptured(args);
-    }
-    std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "gw:0"}).out; }
+    Captured Tmux(std::vector<std::string> args) const { return TmuxOn(server_, std::move(args)); }
+    std::string Screen() const { return TmuxScreen(server_, "gw:0"); }
 
     std::string run_ = dir_ / "run";
     std::string server_ = "gw-test-reuse-" + std::to_string(getpid());
@@ -499,12 +475,8 @@ protected:
         Tmux({"kill-server"});
         Reuse::TearDown();
     }
-    Captured Tmux(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"/usr/bin/tmux", "-L", server_});
-        return RunCaptured(args);
-    }
-    std::string Screen(const std::string& target) const { return Tmux({"capture-pane", "-p", "-t", target}).out; }
+    Captured Tmux(std::vector<std::string> args) const { return TmuxOn(server_, std::move(args)); }
+    std::string Screen(const std::string& target) const { return TmuxScreen(server_, target); }
     std::string server_ = "gw-test-reuse-panes-" + std::to_string(getpid());
 };
 

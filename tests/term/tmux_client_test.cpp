@@ -1,6 +1,7 @@
 // t and T start a host's own client, as Enter does: the launcher inside a
 // private tmux server, fake clients that record their arguments.
 #include "launcher.h"
+#include "tmuxserver.h"
 
 #include <unistd.h>
 
@@ -17,11 +18,8 @@ class TmuxClient : public Launcher {
 protected:
     void SetUp() override
     {
-        if (access("/usr/bin/tmux", X_OK) != 0) {
-            if (InCi())
-                FAIL() << "tmux is missing (Debian package tmux)";
-            GTEST_SKIP() << "tmux is missing";
-        }
+        if (!TmuxThere())
+            return;
         // The clients stay until Enter, so that their windows and panes do.
         ssh_.Set({0, "", /*waitForEnter=*/true});
         for (const char* name : {"mosh", "myclient"})
@@ -29,11 +27,7 @@ protected:
     }
     void TearDown() override { Tmux({"kill-server"}); }
 
-    Captured Tmux(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"/usr/bin/tmux", "-L", server_});
-        return RunCaptured(args);
-    }
+    Captured Tmux(std::vector<std::string> args) const { return TmuxOn(server_, std::move(args)); }
 
     void Start(const std::string& hosts)
     {
@@ -47,25 +41,9 @@ protected:
         ASSERT_TRUE(Until([&] { return Screen().find("| Ready") != std::string::npos; })) << Screen();
     }
 
-    std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "gw:0"}).out; }
+    std::string Screen() const { return TmuxScreen(server_, "gw:0"); }
 
-    static bool Until(const std::function<bool()>& pred)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-    void Keys(const std::vector<std::string>& keys) const
-    {
-        std::vector<std::string> args = {"send-keys", "-t", "gw:0"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        Tmux(args);
-    }
+    void Keys(const std::vector<std::string>& keys) const { TmuxKeys(server_, keys); }
 
     const std::string server_ = "gw-client-" + std::to_string(getpid());
 };

@@ -2,6 +2,7 @@
 // server, a fake ssh that records its arguments, and the server asked
 // what it has.
 #include "launcher.h"
+#include "tmuxserver.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,11 +68,8 @@ class Tmux : public Launcher {
 protected:
     void SetUp() override
     {
-        if (access("/usr/bin/tmux", X_OK) != 0) {
-            if (InCi())
-                FAIL() << "tmux is missing (Debian package tmux)";
-            GTEST_SKIP() << "tmux is missing";
-        }
+        if (!TmuxThere())
+            return;
         // Before the fake client on PATH: a client that notes, by the tmux
         // pane it runs in, its environment and arguments, and then runs
         // the fake one.
@@ -88,11 +86,7 @@ protected:
     }
     void TearDown() override { Run({"kill-server"}); }
 
-    Captured Run(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"/usr/bin/tmux", "-L", server_});
-        return RunCaptured(args);
-    }
+    Captured Run(std::vector<std::string> args) const { return TmuxOn(server_, std::move(args)); }
 
     // The launcher in the session's first window, over hosts, with args
     // after its path (the host file by default) and env over that of the
@@ -122,7 +116,7 @@ protected:
         ASSERT_TRUE(WaitScreen("gw:0", "| Ready |")) << Screen("gw:0");
     }
 
-    std::string Screen(const std::string& target) const { return Run({"capture-pane", "-p", "-t", target}).out; }
+    std::string Screen(const std::string& target) const { return TmuxScreen(server_, target); }
 
     // Polls the server until what target shows holds text.
     bool WaitScreen(const std::string& target, const std::string& text) const
@@ -130,23 +124,7 @@ protected:
         return Until([&] { return Screen(target).find(text) != std::string::npos; });
     }
 
-    static bool Until(const std::function<bool()>& pred)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-    void Keys(const std::vector<std::string>& keys) const
-    {
-        std::vector<std::string> args = {"send-keys", "-t", "gw:0"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        Run(args);
-    }
+    void Keys(const std::vector<std::string>& keys) const { TmuxKeys(server_, keys); }
 
     std::vector<std::string> Lines(const std::vector<std::string>& args) const
     {
