@@ -15,62 +15,35 @@ const std::string kHosts = "solo;solo.example;;;\n"
                            "## C\n"
                            "c1;c1.example;;;\n";
 
-std::string HostRow(int n, const std::string& name, bool current = false, bool marked = false)
-{
-    return std::string(current ? " * " : "   ") + std::to_string(n) + (marked ? ":+" : ": ") + " " + name +
-           "  ->  @" + name + ".example:";
-}
-
-std::string HeadingRow(const std::string& name, int hosts, bool folded = false, bool current = false)
-{
-    return std::string(current ? " * " : "   ") + (folded ? "[+] " : "[-] ") + name + " (" +
-           std::to_string(hosts) + (hosts == 1 ? " host" : " hosts") + (folded ? ", folded)" : ")");
-}
-
-std::function<bool(const Terminal&)> Rows(const std::vector<std::string>& rows, const std::string& label = "Ready")
-{
-    return [=](const Terminal& t) {
-        if (!FrameShown(t, label))
-            return false;
-        const Window w = Bounds(t.rows(), t.cols());
-        for (int k = 0; k < w.height - 4; ++k) {
-            const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
-            if (got != (size_t(k) < rows.size() ? rows[size_t(k)] : ""))
-                return false;
-        }
-        return true;
-    };
-}
-
 class GroupKeys : public Launcher {
 protected:
     Terminal& Open()
     {
         Write(hosts_, kHosts);
         Terminal& t = Launch(24, 80, {hosts_});
-        EXPECT_TRUE(t.WaitFor(Rows(WithBFolded(0, false)), "the groups")) << t.Report();
+        EXPECT_TRUE(t.WaitFor(ListShows(WithBFolded(0, false)), "the groups")) << t.Report();
         return t;
     }
 
     // The list with B folded or not; current is a host, or -2 for B's heading.
     static std::vector<std::string> WithBFolded(int current, bool folded = true)
     {
-        std::vector<std::string> rows = {HostRow(0, "solo", current == 0), HeadingRow("A", 1),
-                                         HostRow(1, "a1", current == 1),
-                                         HeadingRow("B", 2, folded, current == -2)};
+        std::vector<std::string> rows = {ListHost(0, "solo", current == 0), ListHeading("A", 1),
+                                         ListHost(1, "a1", current == 1),
+                                         ListHeading("B", 2, folded, current == -2)};
         if (!folded) {
-            rows.push_back(HostRow(2, "b1", current == 2));
-            rows.push_back(HostRow(3, "b2", current == 3));
+            rows.push_back(ListHost(2, "b1", current == 2));
+            rows.push_back(ListHost(3, "b2", current == 3));
         }
-        rows.push_back(HeadingRow("C", 1));
-        rows.push_back(HostRow(4, "c1", current == 4));
+        rows.push_back(ListHeading("C", 1));
+        rows.push_back(ListHost(4, "c1", current == 4));
         return rows;
     }
     static std::vector<std::string> WithCFolded(int current)
     {
-        return {HostRow(0, "solo", current == 0), HeadingRow("A", 1), HostRow(1, "a1", current == 1),
-                HeadingRow("B", 2), HostRow(2, "b1", current == 2), HostRow(3, "b2", current == 3),
-                HeadingRow("C", 1, true, current == -2)};
+        return {ListHost(0, "solo", current == 0), ListHeading("A", 1), ListHost(1, "a1", current == 1),
+                ListHeading("B", 2), ListHost(2, "b1", current == 2), ListHost(3, "b2", current == 3),
+                ListHeading("C", 1, true, current == -2)};
     }
 };
 
@@ -78,19 +51,19 @@ TEST_F(GroupKeys, NextGroupOntoAndFromAFoldedGroup)
 {
     Terminal& t = Open();
     t.Key(VTERM_KEY_DOWN, 2);
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(2, false)), "b1 current"));
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(2, false)), "b1 current"));
     t.Key(VTERM_KEY_LEFT);
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(-2)), "B folded, its heading current"));
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(-2)), "B folded, its heading current"));
     t.Key(VTERM_KEY_UP);
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(1)), "a1 current"));
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(1)), "a1 current"));
     t.Type("]");
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(-2)), "] from the group above: onto B's folded heading")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(-2)), "] from the group above: onto B's folded heading")) << t.Report();
     t.Type("]");
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(4)), "] on the folded heading: C's first host")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(4)), "] on the folded heading: C's first host")) << t.Report();
     t.Type("[");
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(-2)), "[ back onto B's folded heading")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(-2)), "[ back onto B's folded heading")) << t.Report();
     t.Type("[");
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(1)), "[ from it: A's first host")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(1)), "[ from it: A's first host")) << t.Report();
     EXPECT_TRUE(ssh_.Runs().empty());
     ExpectQuits(t);
 }
@@ -99,21 +72,21 @@ TEST_F(GroupKeys, NextGroupOntoAFoldedGroupThatIsLast)
 {
     Terminal& t = Open();
     t.Key(VTERM_KEY_END);
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(4, false)), "c1 current"));
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(4, false)), "c1 current"));
     t.Key(VTERM_KEY_LEFT);
-    ASSERT_TRUE(t.WaitFor(Rows(WithCFolded(-2)), "C folded, its heading current"));
+    ASSERT_TRUE(t.WaitFor(ListShows(WithCFolded(-2)), "C folded, its heading current"));
     t.Key(VTERM_KEY_HOME);
-    ASSERT_TRUE(t.WaitFor(Rows(WithCFolded(0)), "solo current"));
+    ASSERT_TRUE(t.WaitFor(ListShows(WithCFolded(0)), "solo current"));
     t.Type("]");
-    ASSERT_TRUE(t.WaitFor(Rows(WithCFolded(1)), "A's first host"));
+    ASSERT_TRUE(t.WaitFor(ListShows(WithCFolded(1)), "A's first host"));
     t.Type("]");
-    ASSERT_TRUE(t.WaitFor(Rows(WithCFolded(2)), "B's first host"));
+    ASSERT_TRUE(t.WaitFor(ListShows(WithCFolded(2)), "B's first host"));
     t.Type("]");
-    ASSERT_TRUE(t.WaitFor(Rows(WithCFolded(-2)), "] onto the last group, folded: its heading")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(WithCFolded(-2)), "] onto the last group, folded: its heading")) << t.Report();
     // No group after it: ] leaves it current, and [ goes to the group before.
     t.Type("]");
     t.Type("[");
-    ASSERT_TRUE(t.WaitFor(Rows(WithCFolded(2)), "[ from the last heading: B's first host")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(WithCFolded(2)), "[ from the last heading: B's first host")) << t.Report();
     ExpectQuits(t);
 }
 
@@ -124,9 +97,9 @@ TEST_F(GroupKeys, MOnAHostInNoGroupMarksNothing)
     t.Type("M");
     // A key after it, so that its frame has been drawn before the check.
     t.Key(VTERM_KEY_DOWN);
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(1, false)), "a1 current, nothing marked")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(1, false)), "a1 current, nothing marked")) << t.Report();
     t.Key(VTERM_KEY_UP);
-    ASSERT_TRUE(t.WaitFor(Rows(WithBFolded(0, false)), "solo current, not marked")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(WithBFolded(0, false)), "solo current, not marked")) << t.Report();
     ExpectQuits(t);
 }
 

@@ -18,42 +18,13 @@ const std::string kHosts = "solo;solo.example;;;\n"
                            "## Production\n"
                            "cache;cache.example;;;\n";
 
-std::string Host(int n, const std::string& name, bool current = false, bool marked = false)
-{
-    return std::string(current ? " * " : "   ") + std::to_string(n) + (marked ? ":+" : ": ") + " " + name +
-           "  ->  @" + name + ".example:";
-}
-
-std::string Heading(const std::string& name, int hosts, bool folded = false, bool current = false)
-{
-    return std::string(current ? " * " : "   ") + (folded ? "[+] " : "[-] ") + name + " (" +
-           std::to_string(hosts) + (hosts == 1 ? " host" : " hosts") + (folded ? ", folded)" : ")");
-}
-
-// The menu's rows from the top of its page, and nothing below them.
-std::function<bool(const Terminal&)> ShowsRows(const std::vector<std::string>& rows, const std::string& label = "Ready",
-                                               const std::string& hint = kHintBar)
-{
-    return [=](const Terminal& t) {
-        if (!FrameShown(t, Bounds(t.rows(), t.cols()), hint, label))
-            return false;
-        const Window w = Bounds(t.rows(), t.cols());
-        for (int k = 0; k < w.height - 4; ++k) {
-            const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
-            if (got != (size_t(k) < rows.size() ? rows[size_t(k)] : ""))
-                return false;
-        }
-        return true;
-    };
-}
-
 class Groups : public Launcher {
 protected:
     Terminal& Open(int rows = 24)
     {
         Write(hosts_, kHosts);
         Terminal& t = Launch(rows, 80, {hosts_});
-        EXPECT_TRUE(t.WaitFor(ShowsRows(Unfolded(0)), "the groups")) << t.Report();
+        EXPECT_TRUE(t.WaitFor(ListShows(Unfolded(0)), "the groups")) << t.Report();
         return t;
     }
 
@@ -61,9 +32,9 @@ protected:
     // heading shows where a group begins, and again where it starts again.
     static std::vector<std::string> Unfolded(int current)
     {
-        return {Host(0, "solo", current == 0), Heading("Production", 3), Host(1, "web", current == 1),
-                Host(2, "db", current == 2),   Heading("Test", 2),       Host(3, "t1", current == 3),
-                Host(4, "t2", current == 4),   Heading("Production", 3), Host(5, "cache", current == 5)};
+        return {ListHost(0, "solo", current == 0), ListHeading("Production", 3), ListHost(1, "web", current == 1),
+                ListHost(2, "db", current == 2),   ListHeading("Test", 2),       ListHost(3, "t1", current == 3),
+                ListHost(4, "t2", current == 4),   ListHeading("Production", 3), ListHost(5, "cache", current == 5)};
     }
 };
 
@@ -77,7 +48,7 @@ TEST_F(Groups, HeadingsBeforeEachGroupAndTheNumbersKept)
     EXPECT_TRUE(t.At(w.top + 3, w.left + 4).bold) << t.Report();
     EXPECT_FALSE(t.At(w.top + 2, w.left + 4).bold) << t.Report();
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(AfterRuns(1, ShowsRows(Unfolded(0))),
+    ASSERT_TRUE(t.WaitFor(AfterRuns(1, ListShows(Unfolded(0))),
                           "solo connected"));
     EXPECT_EQ(ssh_.Runs()[0], (std::vector<std::string>{"ssh", "solo.example"}));
     ExpectQuits(t);
@@ -88,22 +59,22 @@ TEST_F(Groups, MovesPassOverHeadings)
 {
     Terminal& t = Open();
     t.Key(VTERM_KEY_DOWN);
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(1)), "down over the heading to web"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(1)), "down over the heading to web"));
     t.Key(VTERM_KEY_DOWN, 2);
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(3)), "t1, past the Test heading"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(3)), "t1, past the Test heading"));
     t.Key(VTERM_KEY_UP);
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(2)), "back over it"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(2)), "back over it"));
     t.Key(VTERM_KEY_END);
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(5)), "the last host"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(5)), "the last host"));
     t.Key(VTERM_KEY_HOME);
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(0)), "the first host"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(0)), "the first host"));
     // The group after and before.
     t.Type("]");
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(1)), "Production's first host"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(1)), "Production's first host"));
     t.Type("]");
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(3)), "Test's first host"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(3)), "Test's first host"));
     t.Type("[");
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(1)), "Production's first host again"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(1)), "Production's first host again"));
     ExpectQuits(t);
 }
 
@@ -113,34 +84,34 @@ TEST_F(Groups, FoldAndUnfoldAcrossAPass)
 {
     Terminal& t = Open();
     t.Key(VTERM_KEY_DOWN, 2);
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(2)), "db current"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(2)), "db current"));
     t.Key(VTERM_KEY_LEFT);
-    const std::vector<std::string> folded = {Host(0, "solo"), Heading("Production", 3, true, true), Heading("Test", 2),
-                                             Host(3, "t1"), Host(4, "t2"), Heading("Production", 3, true)};
-    ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "Production folded, cache too, its heading current"));
+    const std::vector<std::string> folded = {ListHost(0, "solo"), ListHeading("Production", 3, true, true), ListHeading("Test", 2),
+                                             ListHost(3, "t1"), ListHost(4, "t2"), ListHeading("Production", 3, true)};
+    ASSERT_TRUE(t.WaitFor(ListShows(folded), "Production folded, cache too, its heading current"));
     t.Type("r");
-    ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "still folded after r, the heading still current"));
+    ASSERT_TRUE(t.WaitFor(ListShows(folded), "still folded after r, the heading still current"));
     t.Key(VTERM_KEY_DOWN);
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2),
-                                     Host(3, "t1", true), Host(4, "t2"), Heading("Production", 3, true)}),
+    ASSERT_TRUE(t.WaitFor(ListShows({ListHost(0, "solo"), ListHeading("Production", 3, true), ListHeading("Test", 2),
+                                     ListHost(3, "t1", true), ListHost(4, "t2"), ListHeading("Production", 3, true)}),
                           "down from it over Test's heading"));
     t.Key(VTERM_KEY_UP);
-    ASSERT_TRUE(t.WaitFor(ShowsRows(folded), "up onto it again"));
+    ASSERT_TRUE(t.WaitFor(ListShows(folded), "up onto it again"));
     t.Enter();
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(1)), "Enter unfolds it"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(1)), "Enter unfolds it"));
     EXPECT_TRUE(ssh_.Runs().empty());
 
     t.Type("z");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true, true), Heading("Test", 2, true),
-                                     Heading("Production", 3, true)}),
+    ASSERT_TRUE(t.WaitFor(ListShows({ListHost(0, "solo"), ListHeading("Production", 3, true, true), ListHeading("Test", 2, true),
+                                     ListHeading("Production", 3, true)}),
                           "every group folded"));
     t.Key(VTERM_KEY_DOWN);
     t.Key(VTERM_KEY_RIGHT);
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2),
-                                     Host(3, "t1", true), Host(4, "t2"), Heading("Production", 3, true)}),
+    ASSERT_TRUE(t.WaitFor(ListShows({ListHost(0, "solo"), ListHeading("Production", 3, true), ListHeading("Test", 2),
+                                     ListHost(3, "t1", true), ListHost(4, "t2"), ListHeading("Production", 3, true)}),
                           "Right unfolds Test"));
     t.Type("Z");
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(3)), "every group unfolded"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(3)), "every group unfolded"));
     ExpectQuits(t);
 }
 
@@ -150,27 +121,27 @@ TEST_F(Groups, FindByGroupNameAndIntoFoldedGroups)
 {
     Terminal& t = Open();
     t.Type("z");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2, true),
-                                     Heading("Production", 3, true)}),
+    ASSERT_TRUE(t.WaitFor(ListShows({ListHost(0, "solo", true), ListHeading("Production", 3, true), ListHeading("Test", 2, true),
+                                     ListHeading("Production", 3, true)}),
                           "every group folded"));
     t.Type("/prod");
     ASSERT_TRUE(t.WaitFor(
         [](const Terminal& term) {
             return term.Contains("Find: prod") &&
-                   ShowsRows({Heading("Production", 3), Host(1, "web", true), Host(2, "db"), Host(5, "cache")},
+                   ListShows({ListHeading("Production", 3), ListHost(1, "web", true), ListHost(2, "db"), ListHost(5, "cache")},
                              "3 of 6", kFindHint)(term);
         },
         "Production's hosts under their heading"))
         << t.Report();
     t.Type(" ca");
     ASSERT_TRUE(t.WaitFor(
-        [](const Terminal& term) { return ShowsRows({Heading("Production", 3), Host(5, "cache", true)}, "1 of 6", kFindHint)(term); },
+        [](const Terminal& term) { return ListShows({ListHeading("Production", 3), ListHost(5, "cache", true)}, "1 of 6", kFindHint)(term); },
         "both words: cache"))
         << t.Report();
     t.Key(VTERM_KEY_ESCAPE);
     // The host found stays current, its group open.
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3), Host(1, "web"), Host(2, "db"),
-                                     Heading("Test", 2, true), Heading("Production", 3), Host(5, "cache", true)}),
+    ASSERT_TRUE(t.WaitFor(ListShows({ListHost(0, "solo"), ListHeading("Production", 3), ListHost(1, "web"), ListHost(2, "db"),
+                                     ListHeading("Test", 2, true), ListHeading("Production", 3), ListHost(5, "cache", true)}),
                           "cache current, Production open"))
         << t.Report();
     ExpectQuits(t);
@@ -182,9 +153,9 @@ TEST_F(Groups, MMarksTheWholeGroup)
     Terminal& t = Open();
     t.Key(VTERM_KEY_DOWN, 2);
     t.Type("M");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3), Host(1, "web", false, true),
-                                     Host(2, "db", true, true), Heading("Test", 2), Host(3, "t1"), Host(4, "t2"),
-                                     Heading("Production", 3), Host(5, "cache", false, true)},
+    ASSERT_TRUE(t.WaitFor(ListShows({ListHost(0, "solo"), ListHeading("Production", 3), ListHost(1, "web", false, true),
+                                     ListHost(2, "db", true, true), ListHeading("Test", 2), ListHost(3, "t1"), ListHost(4, "t2"),
+                                     ListHeading("Production", 3), ListHost(5, "cache", false, true)},
                                     "Marked 3 hosts of Production"),
                           "Production marked"));
     ExpectQuits(t);
@@ -197,14 +168,14 @@ TEST_F(Groups, ANumberOpensItsFoldedGroupAndAnEditKeepsTheGroup)
     Write(hosts_, "");
     Write(userHosts_, kHosts);
     Terminal& t = Launch(24, 80, {hosts_, userHosts_});
-    ASSERT_TRUE(t.WaitFor(ShowsRows(Unfolded(0)), "the groups"));
+    ASSERT_TRUE(t.WaitFor(ListShows(Unfolded(0)), "the groups"));
     t.Type("z");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo", true), Heading("Production", 3, true), Heading("Test", 2, true),
-                                     Heading("Production", 3, true)}),
+    ASSERT_TRUE(t.WaitFor(ListShows({ListHost(0, "solo", true), ListHeading("Production", 3, true), ListHeading("Test", 2, true),
+                                     ListHeading("Production", 3, true)}),
                           "every group folded"));
     t.Type("4");
-    ASSERT_TRUE(t.WaitFor(ShowsRows({Host(0, "solo"), Heading("Production", 3, true), Heading("Test", 2), Host(3, "t1"),
-                                     Host(4, "t2", true), Heading("Production", 3, true)},
+    ASSERT_TRUE(t.WaitFor(ListShows({ListHost(0, "solo"), ListHeading("Production", 3, true), ListHeading("Test", 2), ListHost(3, "t1"),
+                                     ListHost(4, "t2", true), ListHeading("Production", 3, true)},
                                     "Go to 4"),
                           "t2 current, Test open"));
     t.Type("e");
@@ -213,7 +184,7 @@ TEST_F(Groups, ANumberOpensItsFoldedGroupAndAnEditKeepsTheGroup)
     t.Enter();
     ASSERT_TRUE(t.WaitFor(
         [](const Terminal& term) {
-            return term.Contains("| Saved |") && term.Contains(Heading("Test", 2)) && term.Contains("4:  t2x  ->");
+            return term.Contains("| Saved |") && term.Contains(ListHeading("Test", 2)) && term.Contains("4:  t2x  ->");
         },
         "t2x saved, still under Test"))
         << t.Report();
@@ -239,16 +210,16 @@ TEST_F(Groups, WithoutHeadingsAPlainListThatGroupKeysLeaveAlone)
                   "#\n"
                   "d;d.example;;;\n");
     const auto plain = [](int current) {
-        return std::vector<std::string>{Host(0, "a", current == 0), Host(1, "b", current == 1),
-                                        Host(2, "c", current == 2), Host(3, "d", current == 3)};
+        return std::vector<std::string>{ListHost(0, "a", current == 0), ListHost(1, "b", current == 1),
+                                        ListHost(2, "c", current == 2), ListHost(3, "d", current == 3)};
     };
     Terminal& t = Launch(24, 80, {hosts_});
-    ASSERT_TRUE(t.WaitFor(ShowsRows(plain(0)), "the plain list")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(plain(0)), "the plain list")) << t.Report();
     EXPECT_FALSE(t.Find("[-]") || t.Find("[+]")) << t.Report();
     // From a host between others, so that a move to a group would show.
     t.Key(VTERM_KEY_DOWN);
     int current = 1;
-    ASSERT_TRUE(t.WaitFor(ShowsRows(plain(current)), "b current")) << t.Report();
+    ASSERT_TRUE(t.WaitFor(ListShows(plain(current)), "b current")) << t.Report();
     for (const std::string key : {"Left", "Right", "z", "Z", "[", "]", "M"}) {
         if (key == "Left")
             t.Key(VTERM_KEY_LEFT);
@@ -259,7 +230,7 @@ TEST_F(Groups, WithoutHeadingsAPlainListThatGroupKeysLeaveAlone)
         // Once the move after it shows, the key before it has been read.
         current = current == 1 ? 2 : 1;
         t.Key(current == 2 ? VTERM_KEY_DOWN : VTERM_KEY_UP);
-        ASSERT_TRUE(t.WaitFor(ShowsRows(plain(current)), key + " changed nothing, then the move")) << t.Report();
+        ASSERT_TRUE(t.WaitFor(ListShows(plain(current)), key + " changed nothing, then the move")) << t.Report();
     }
     ExpectQuits(t);
     EXPECT_TRUE(ssh_.Runs().empty());

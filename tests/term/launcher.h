@@ -172,6 +172,38 @@ inline bool FrameShown(const Terminal& t, const std::string& label)
     return FrameShown(t, Bounds(t.rows(), t.cols()), kHintBar, label);
 }
 
+// A host row of the menu, for a host NAME at NAME.example with no port or user.
+inline std::string ListHost(int n, const std::string& name, bool current = false, bool marked = false)
+{
+    return std::string(current ? " * " : "   ") + std::to_string(n) + (marked ? ":+" : ": ") + " " + name +
+           "  ->  @" + name + ".example:";
+}
+
+// A group heading row of the menu.
+inline std::string ListHeading(const std::string& name, int hosts, bool folded = false, bool current = false)
+{
+    return std::string(current ? " * " : "   ") + (folded ? "[+] " : "[-] ") + name + " (" +
+           std::to_string(hosts) + (hosts == 1 ? " host" : " hosts") + (folded ? ", folded)" : ")");
+}
+
+// The menu's rows from the top of its page, and nothing below them.
+inline std::function<bool(const Terminal&)> ListShows(const std::vector<std::string>& rows,
+                                                     const std::string& label = "Ready",
+                                                     const std::string& hint = kHintBar)
+{
+    return [=](const Terminal& t) {
+        if (!FrameShown(t, Bounds(t.rows(), t.cols()), hint, label))
+            return false;
+        const Window w = Bounds(t.rows(), t.cols());
+        for (int k = 0; k < w.height - 4; ++k) {
+            const std::string got = Trim(t.Text(w.top + 2 + k, w.left + 1, w.width - 2));
+            if (got != (size_t(k) < rows.size() ? rows[size_t(k)] : ""))
+                return false;
+        }
+        return true;
+    };
+}
+
 // One menu item as the menu library shows it: the mark or blanks, the
 // number padded to the widest one, a blank, the menu line.
 inline std::string ItemText(int index, int count, const std::string& line, bool current)
