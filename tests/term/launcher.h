@@ -314,6 +314,15 @@ inline std::string MenuLine(const std::string& name, const std::string& host, co
     return name + "  ->  " + user + "@" + host + ":" + port;
 }
 
+// n hosts "host-I;10.0.0.I;22;u", all with the one user.
+inline std::string OneUserHosts(int n)
+{
+    std::string file;
+    for (int i = 0; i < n; ++i)
+        file += "host-" + std::to_string(i) + ";10.0.0." + std::to_string(i) + ";22;u\n";
+    return file;
+}
+
 // n hosts "host-I;10.0.0.I;22;uI" (or another prefix than host), their menu
 // lines, and the arguments Enter gives the client for host i.
 inline std::string NumberedHosts(int n, const std::string& prefix = "host")

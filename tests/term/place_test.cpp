@@ -7,14 +7,6 @@ using namespace gwterm;
 
 namespace {
 
-std::string Numbered(int n)
-{
-    std::string file;
-    for (int i = 0; i < n; ++i)
-        file += "host-" + std::to_string(i) + ";10.0.0." + std::to_string(i) + ";22;u\n";
-    return file;
-}
-
 std::vector<std::string> NumberedLines(int n)
 {
     std::vector<std::string> lines;
@@ -37,7 +29,7 @@ protected:
     Terminal& OnHost25()
     {
         Write(hosts_, "");
-        Write(userHosts_, Numbered(40));
+        Write(userHosts_, OneUserHosts(40));
         Terminal& t = Launch();
         EXPECT_TRUE(t.WaitFor(Shows({lines_}), "the menu"));
         t.Type("25");
@@ -116,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Place, AHostThatIsGoneLeavesTheNearestRow)
 {
     Terminal& t = OnHost25();
-    std::string without = Numbered(40);
+    std::string without = OneUserHosts(40);
     const std::string gone = "host-25;10.0.0.25;22;u\n";
     without.erase(without.find(gone), gone.size());
     Write(userHosts_, without);
@@ -125,7 +117,7 @@ TEST_F(Place, AHostThatIsGoneLeavesTheNearestRow)
     lines.erase(lines.begin() + 25);
     ASSERT_TRUE(t.WaitFor(Shows({lines, 25, 9}), "host-26, now number 25, where host-25 stood"));
     EXPECT_TRUE(t.Contains("25:  host-26")) << t.Report();
-    Write(userHosts_, Numbered(5));
+    Write(userHosts_, OneUserHosts(5));
     t.Type("r");
     ASSERT_TRUE(t.WaitFor(Shows({NumberedLines(5), 4}), "the last host of a shorter list"));
     ExpectQuits(t);
@@ -135,7 +127,7 @@ TEST_F(Place, AHostThatIsGoneLeavesTheNearestRow)
 // first one found; and the details of a host found close back into the find.
 TEST_F(Place, TheFindLineKeepsItsHostAcrossAResizeAndTheDetails)
 {
-    Write(hosts_, Numbered(40));
+    Write(hosts_, OneUserHosts(40));
     Terminal& t = Launch(24, 80, {"--filter", "host-1", hosts_});
     // host-1 and host-10 to host-19.
     const std::vector<int> found = {1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};

@@ -13,14 +13,6 @@ using namespace gwterm;
 
 namespace {
 
-std::string Numbered(int n)
-{
-    std::string file;
-    for (int i = 0; i < n; ++i)
-        file += "host-" + std::to_string(i) + ";10.0.0." + std::to_string(i) + ";22;u\n";
-    return file;
-}
-
 std::string Line(int i)
 {
     return "host-" + std::to_string(i) + "  ->  u@10.0.0." + std::to_string(i) + ":22";
@@ -52,7 +44,7 @@ class Recent : public Launcher {
 protected:
     Terminal& Start(std::vector<std::string> options = {})
     {
-        Write(hosts_, Numbered(6));
+        Write(hosts_, OneUserHosts(6));
         options.insert(options.end(), {hosts_, "", GW_SOURCE_DIR "/examples/help"});
         return Launch(24, 80, options, {{"XDG_STATE_HOME", state_}});
     }
@@ -185,7 +177,7 @@ TEST_F(Recent, ALockedHistoryDoesNotHoldUpTheClient)
 TEST_F(Recent, AnEditedHostKeepsItsPlaceAndItsMark)
 {
     Write(hosts_, "");
-    Write(userHosts_, Numbered(3));
+    Write(userHosts_, OneUserHosts(3));
     Terminal& t = Launch(24, 80, {hosts_, userHosts_, GW_SOURCE_DIR "/examples/help"}, {{"XDG_STATE_HOME", state_}});
     const std::vector<int> files = {0, 1, 2};
     ASSERT_TRUE(t.WaitFor(ShowsOrder(files, 3, 0, "Ready"), "the menu"));
