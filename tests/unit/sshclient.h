@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,24 @@
 #include <vector>
 
 namespace sshclient {
+
+// The client to check against is missing: the test is skipped, but fails
+// in CI, which needs the client. The caller returns after it.
+inline void ClientMissing(const char* ssh)
+{
+    const char* ci = std::getenv("CI");
+    if (ci && std::string(ci) == "true")
+        FAIL() << ssh << " is missing, and CI needs the client to check against";
+    GTEST_SKIP() << ssh << " is missing: no client to check against";
+}
+
+// s with its ASCII capitals made small, as the client compares names.
+inline std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+}
 
 // Sets HOME, which the glob of an Include expands ~ with, for one scope.
 class HomeIs {

@@ -18,6 +18,8 @@
 
 namespace {
 
+using sshclient::ClientMissing;
+using sshclient::Lower;
 using sshclient::RunClient;
 using sshclient::t_client;
 using testfiles::TempDir;
@@ -32,24 +34,13 @@ struct OracleCase {
     bool exec = false;
 };
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return s;
-}
-
 class SshConfigMatchOracle : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(SshConfigMatchOracle, ListAndDetailsAreWhatTheClientPrints)
 {
     const char* ssh = "/usr/bin/ssh";
-    if (access(ssh, X_OK) != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << ssh << " is missing, and CI needs the client to check against";
-        GTEST_SKIP() << ssh << " is missing: no client to check against";
-    }
+    if (access(ssh, X_OK) != 0)
+        return ClientMissing(ssh);
     TempDir dir;
     std::string config;
     for (const auto& file : GetParam().files) {

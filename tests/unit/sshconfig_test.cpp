@@ -30,6 +30,8 @@ using sshconfig::t_file;
 
 using testfiles::TempDir;
 using sshclient::HomeIs;
+using sshclient::ClientMissing;
+using sshclient::Lower;
 using sshclient::RunClient;
 using sshclient::t_client;
 
@@ -646,13 +648,6 @@ TEST(SshConfigSettings, IdentityFilesOfTheUserAndTheSystemCountApart)
     EXPECT_EQ(s.identityFiles, (std::vector<std::string>{"~/.ssh/id", "~/.ssh/id"}));
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return s;
-}
-
 // The fixture folder beside this file; copied to a fresh HOME as its .ssh,
 // since the client takes relative and ~ Includes from there.
 std::string FixtureDir()
@@ -663,12 +658,8 @@ std::string FixtureDir()
 TEST(SshConfigOracle, ValuesAreWhatTheClientUses)
 {
     const char* ssh = "/usr/bin/ssh";
-    if (access(ssh, X_OK) != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << ssh << " is missing, and CI needs the client to check against";
-        GTEST_SKIP() << ssh << " is missing: no client to check against";
-    }
+    if (access(ssh, X_OK) != 0)
+        return ClientMissing(ssh);
     TempDir dir;
     const fs::path dotSsh = fs::path(dir.path()) / ".ssh";
     fs::copy(FixtureDir(), dotSsh, fs::copy_options::recursive);
