@@ -24,10 +24,7 @@ protected:
     {
         // A prompt: the remote shell wrote something and waits after it.
         ASSERT_TRUE(t.WaitFor(
-            [](const Terminal& term) {
-                return Trim(term.Row(0)) == "Connecting to server..." && term.Cursor().row >= 1 &&
-                       term.Cursor().col > 0;
-            },
+            RemotePrompt,
             "the remote shell's prompt", 20s))
             << "server log:\n" << sshd->Log();
 

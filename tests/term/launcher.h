@@ -166,6 +166,13 @@ inline void StartSshd(std::unique_ptr<Sshd>& sshd)
     }
 }
 
+// The remote shell's prompt after the launcher's line: the shell wrote
+// something below it and waits after it.
+inline bool RemotePrompt(const Terminal& t)
+{
+    return Trim(t.Row(0)) == "Connecting to server..." && t.Cursor().row >= 1 && t.Cursor().col > 0;
+}
+
 // The host menu's frame.
 inline bool FrameShown(const Terminal& t, const std::string& label)
 {

@@ -143,10 +143,7 @@ protected:
     {
         t.Enter();
         ASSERT_TRUE(t.WaitFor(
-            [](const Terminal& term) {
-                return Trim(term.Row(0)) == "Connecting to server..." && term.Cursor().row >= 1 &&
-                       term.Cursor().col > 0;
-            },
+            RemotePrompt,
             "the remote shell's prompt", 20s))
             << "server log:\n" << sshd->Log();
         t.Type("exit\n");
