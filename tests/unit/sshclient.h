@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "sshconfig.h"
+
 namespace sshclient {
 
 // The client to check against is missing: the test is skipped, but fails
@@ -111,6 +113,29 @@ inline t_client RunClient(const char* ssh, const std::string& config, const std:
         pos = end + 1;
     }
     return client;
+}
+
+// The details read for alias hold what ssh -G printed of all else the
+// configuration sets: nothing for a proxy that is not set, "no" for an
+// agent not forwarded, and its own identity files where none is named.
+inline void ExpectSettingsAsClient(const t_client& client, const sshconfig::t_settings& s, const std::string& alias)
+{
+    const auto all = [&client](const char* key) {
+        const auto found = client.all.find(key);
+        return found == client.all.end() ? std::vector<std::string>() : found->second;
+    };
+    const auto one = [](const std::string& value) {
+        return value.empty() ? std::vector<std::string>() : std::vector<std::string>{value};
+    };
+    EXPECT_EQ(all("proxyjump"), one(s.proxyJump)) << alias;
+    EXPECT_EQ(all("proxycommand"), one(s.proxyCommand)) << alias;
+    EXPECT_EQ(all("forwardagent"), std::vector<std::string>{s.forwardAgent.empty() ? "no" : s.forwardAgent}) << alias;
+    if (!s.identityFiles.empty()) {
+        EXPECT_EQ(all("identityfile"), s.identityFiles) << alias;
+    }
+    EXPECT_EQ(all("localforward"), s.localForwards) << alias;
+    EXPECT_EQ(all("remoteforward"), s.remoteForwards) << alias;
+    EXPECT_EQ(all("dynamicforward"), s.dynamicForwards) << alias;
 }
 
 } // namespace sshclient

@@ -19,6 +19,7 @@
 namespace {
 
 using sshclient::ClientMissing;
+using sshclient::ExpectSettingsAsClient;
 using sshclient::Lower;
 using sshclient::RunClient;
 using sshclient::t_client;
@@ -62,13 +63,6 @@ TEST_P(SshConfigMatchOracle, ListAndDetailsAreWhatTheClientPrints)
     for (const sshconfig::t_entry& e : entries) {
         const t_client client = RunClient(ssh, config, e.alias);
         ASSERT_EQ(client.status, 0) << e.alias << ":\n" << client.output;
-        const auto all = [&client](const char* key) {
-            const auto found = client.all.find(key);
-            return found == client.all.end() ? std::vector<std::string>() : found->second;
-        };
-        const auto one = [](const std::string& value) {
-            return value.empty() ? std::vector<std::string>() : std::vector<std::string>{value};
-        };
         // The list, and --list with it; where nothing sets a value the
         // client shows its own default.
         const std::vector<std::string> listed{e.hostname.empty() ? Lower(e.alias) : e.hostname,
@@ -83,16 +77,7 @@ TEST_P(SshConfigMatchOracle, ListAndDetailsAreWhatTheClientPrints)
         EXPECT_EQ(std::vector<std::string>({s.hostname, s.user, s.port}),
                   std::vector<std::string>({e.hostname, e.user, e.port}))
             << e.alias;
-        EXPECT_EQ(all("proxyjump"), one(s.proxyJump)) << e.alias;
-        EXPECT_EQ(all("proxycommand"), one(s.proxyCommand)) << e.alias;
-        EXPECT_EQ(all("forwardagent"), std::vector<std::string>{s.forwardAgent.empty() ? "no" : s.forwardAgent})
-            << e.alias;
-        if (!s.identityFiles.empty()) {
-            EXPECT_EQ(all("identityfile"), s.identityFiles) << e.alias;
-        }
-        EXPECT_EQ(all("localforward"), s.localForwards) << e.alias;
-        EXPECT_EQ(all("remoteforward"), s.remoteForwards) << e.alias;
-        EXPECT_EQ(all("dynamicforward"), s.dynamicForwards) << e.alias;
+        ExpectSettingsAsClient(client, s, e.alias);
         EXPECT_EQ(s.undecided.empty(), !GetParam().exec) << e.alias;
         EXPECT_EQ(s.refusal, "") << e.alias;
     }

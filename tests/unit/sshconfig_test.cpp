@@ -31,6 +31,7 @@ using sshconfig::t_file;
 using testfiles::TempDir;
 using sshclient::HomeIs;
 using sshclient::ClientMissing;
+using sshclient::ExpectSettingsAsClient;
 using sshclient::Lower;
 using sshclient::RunClient;
 using sshclient::t_client;
@@ -706,23 +707,7 @@ TEST(SshConfigOracle, ValuesAreWhatTheClientUses)
         EXPECT_EQ(std::vector<std::string>({s.hostname, s.user, s.port}),
                   std::vector<std::string>({e.hostname, e.user, e.port}))
             << e.alias;
-        const auto all = [&client](const char* key) {
-            const auto found = client.all.find(key);
-            return found == client.all.end() ? std::vector<std::string>() : found->second;
-        };
-        const auto one = [](const std::string& value) {
-            return value.empty() ? std::vector<std::string>() : std::vector<std::string>{value};
-        };
-        EXPECT_EQ(all("proxyjump"), one(s.proxyJump)) << e.alias;
-        EXPECT_EQ(all("proxycommand"), one(s.proxyCommand)) << e.alias;
-        EXPECT_EQ(all("forwardagent"), std::vector<std::string>{s.forwardAgent.empty() ? "no" : s.forwardAgent})
-            << e.alias;
-        if (!s.identityFiles.empty()) {
-            EXPECT_EQ(all("identityfile"), s.identityFiles) << e.alias;
-        }
-        EXPECT_EQ(all("localforward"), s.localForwards) << e.alias;
-        EXPECT_EQ(all("remoteforward"), s.remoteForwards) << e.alias;
-        EXPECT_EQ(all("dynamicforward"), s.dynamicForwards) << e.alias;
+        ExpectSettingsAsClient(client, s, e.alias);
     }
     // The fixture sets each of these for some alias, so that a reader that
     // finds none of them fails here.
