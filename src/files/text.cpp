@@ -8,6 +8,21 @@
 
 namespace text {
 
+void AppendWords(std::vector<std::string>& out, std::string_view field)
+{
+    std::size_t pos = 0;
+    while (true) {
+        pos = field.find_first_not_of(" \t", pos);
+        if (pos == std::string_view::npos)
+            return;
+        std::size_t end = field.find_first_of(" \t", pos);
+        if (end == std::string_view::npos)
+            end = field.size();
+        out.emplace_back(field.substr(pos, end - pos));
+        pos = end;
+    }
+}
+
 namespace {
 
 // The format characters of Unicode (bidi controls, zero-width ones, the

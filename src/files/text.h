@@ -4,12 +4,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text as the screen shows it: characters decoded by the locale, their
 // widths in columns, cuts that never split a character, and control
 // characters turned into visible stand-ins. Free of curses; every place that
 // shows or cuts text goes through here.
 namespace text {
+
+// Appends the words of a field to out: runs of bytes that are neither
+// blank nor tab.
+void AppendWords(std::vector<std::string>& out, std::string_view field);
 
 // One character at the start of a text.
 struct t_char {

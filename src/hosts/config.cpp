@@ -19,6 +19,7 @@
 namespace {
 
 using linereader::MAX_LINE;
+using text::AppendWords;
 
 constexpr std::string_view kArrow = "  ->  ";
 constexpr std::string_view kAt = "@";
@@ -36,22 +37,6 @@ std::string Untrusted(const char* path, const linereader::t_source& source)
         judged.st.st_dev != source.device || judged.st.st_ino != source.inode)
         return "the file changed while it was read";
     return std::string();
-}
-
-// Appends the words of a field: runs of bytes that are neither blank nor tab.
-void AppendWords(std::vector<std::string>& cmd, std::string_view field)
-{
-    std::size_t pos = 0;
-    while (true) {
-        pos = field.find_first_not_of(" \t", pos);
-        if (pos == std::string_view::npos)
-            return;
-        std::size_t end = field.find_first_of(" \t", pos);
-        if (end == std::string_view::npos)
-            end = field.size();
-        cmd.emplace_back(field.substr(pos, end - pos));
-        pos = end;
-    }
 }
 
 // Whether s, less a zone after a "%", is an IPv6 address.

@@ -41,17 +41,7 @@ bool Plain(const std::string& path)
 std::vector<std::string> Words(const std::string& field)
 {
     std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < field.size()) {
-        const std::size_t start = field.find_first_not_of(" \t", at);
-        if (start == std::string::npos)
-            break;
-        std::size_t end = field.find_first_of(" \t", start);
-        if (end == std::string::npos)
-            end = field.size();
-        out.push_back(field.substr(start, end - start));
-        at = end;
-    }
+    text::AppendWords(out, field);
     return out;
 }
 
