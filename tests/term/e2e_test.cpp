@@ -122,21 +122,7 @@ TEST_F(EndToEnd, FileTransferListsAFolderAndLeaves)
 // The server's alias in a client configuration of the test's own.
 std::string EndToEnd::AliasConfig(const TempDir& dir) const
 {
-    const std::string port = std::to_string(sshd->port());
-    return dir.Write("ssh_config",
-        "Host gw-alias\n"
-        "  HostName 127.0.0.1\n"
-        "  Port " + port + "\n"
-        "  User " + sshd->user() + "\n"
-        "  IdentityFile " + sshd->KeyFile() + "\n"
-        "  IdentitiesOnly yes\n"
-        "  HostKeyAlias " + Sshd::HostKeyAlias() + "\n"
-        "  UserKnownHostsFile " + sshd->KnownHosts() + "\n"
-        "  GlobalKnownHostsFile /dev/null\n"
-        "  StrictHostKeyChecking yes\n"
-        "  BatchMode yes\n"
-        "  LogLevel ERROR\n"
-        "  KexAlgorithms curve25519-sha256\n", 0600);
+    return dir.Write("ssh_config", sshd->AliasConfig(), 0600);
 }
 
 }  // namespace

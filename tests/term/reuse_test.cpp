@@ -155,20 +155,7 @@ protected:
     // more lines for it.
     std::string AliasConfig(const std::string& more) const
     {
-        return dir_.Write("ssh_config",
-            "Host gw-alias\n"
-            "  HostName 127.0.0.1\n"
-            "  Port " + std::to_string(sshd->port()) + "\n"
-            "  User " + sshd->user() + "\n"
-            "  IdentityFile " + sshd->KeyFile() + "\n"
-            "  IdentitiesOnly yes\n"
-            "  HostKeyAlias " + Sshd::HostKeyAlias() + "\n"
-            "  UserKnownHostsFile " + sshd->KnownHosts() + "\n"
-            "  GlobalKnownHostsFile /dev/null\n"
-            "  StrictHostKeyChecking yes\n"
-            "  BatchMode yes\n"
-            "  LogLevel ERROR\n"
-            "  KexAlgorithms curve25519-sha256\n" + more);
+        return dir_.Write("ssh_config", sshd->AliasConfig() + more);
     }
 
     TempDir dir_;

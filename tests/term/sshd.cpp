@@ -53,6 +53,23 @@ std::string Trimmed(std::string s)
 
 }  // namespace
 
+std::string Sshd::AliasConfig() const
+{
+    return "Host gw-alias\n"
+           "  HostName 127.0.0.1\n"
+           "  Port " + std::to_string(port_) + "\n"
+           "  User " + user_ + "\n"
+           "  IdentityFile " + KeyFile() + "\n"
+           "  IdentitiesOnly yes\n"
+           "  HostKeyAlias " + HostKeyAlias() + "\n"
+           "  UserKnownHostsFile " + KnownHosts() + "\n"
+           "  GlobalKnownHostsFile /dev/null\n"
+           "  StrictHostKeyChecking yes\n"
+           "  BatchMode yes\n"
+           "  LogLevel ERROR\n"
+           "  KexAlgorithms curve25519-sha256\n";
+}
+
 std::string Sshd::Unavailable()
 {
     for (const char* p : {kSshd, kSsh, kKeygen})

@@ -29,6 +29,9 @@ public:
     std::string KeyFile() const { return dir_ / "client_key"; }
     std::string KnownHosts() const { return dir_ / "known_hosts"; }
     static const char* HostKeyAlias();
+    // A client configuration's section for the alias gw-alias that reaches
+    // this server with that key, and nothing else.
+    std::string AliasConfig() const;
 
 private:
     TempDir dir_;
