@@ -264,6 +264,18 @@ std::uint16_t Config::GroupId(std::string_view name)
 }
 
 // line is what counts of the line; whole is its length with what follows.
+namespace {
+
+// Printable ASCII without a blank: fields that the menu line shows as they
+// are, one word each. Asked once a host, as it is read.
+bool Plain(std::string_view fields)
+{
+    return text::PlainAscii(fields) &&
+           (fields.empty() || std::memchr(fields.data(), ' ', fields.size()) == nullptr);
+}
+
+} // namespace
+
 bool Config::SplitLine(std::string_view line, std::size_t whole, std::uint32_t number)
 {
     fields.clear();
@@ -273,7 +285,7 @@ bool Config::SplitLine(std::string_view line, std::size_t whole, std::uint32_t n
         return false;
     const std::size_t joined = line.size() - (line.back() == ';' ? 1 : 0);
     Store(static_cast<std::size_t>(line.data() - files.back().text.get()), whole, fields.data(), number,
-          text::PlainAscii(line.substr(0, joined)));
+          Plain(line.substr(0, joined)));
     return true;
 }
 
@@ -406,7 +418,7 @@ void Config::AppendSshConfig(const std::vector<sshconfig::t_file>& configFiles,
             for (int f = 0; f < 4; ++f) {
                 values[f] = values[f].substr(0, MAX_FIELD);
                 at[f] = values[f].empty() ? "" : values[f].data();
-                plain = plain && text::PlainAscii(values[f]);
+                plain = plain && Plain(values[f]);
             }
             // The entries of one group come one after another, as a rule.
             if (e.group != group) {
@@ -458,20 +470,6 @@ void Config::BuildHostLine(std::string& line, std::string_view name, std::string
     line.resize(text::CutBytes(line, MAX_LINE));
 }
 
-namespace {
-
-// Whether a field holds a run of more than one blank or tab.
-bool Runs(std::string_view field)
-{
-    for (std::size_t i = 1; i < field.size(); ++i) {
-        if ((field[i] == ' ' || field[i] == '\t') && (field[i - 1] == ' ' || field[i - 1] == '\t'))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 // A new buffer holding the host's menu line, sized to it: most lines are
 // far shorter than the longest. Plain text goes straight in.
 char* Config::MenuLine(const t_stored& h, std::string& scratch) const
@@ -480,8 +478,12 @@ char* Config::MenuLine(const t_stored& h, std::string& scratch) const
     FieldsOf(h, fields);
     const std::string_view name = fields[NAME], host = fields[HOST], port = fields[PORT], user = fields[USER];
     const std::size_t plain = name.size() + host.size() + port.size() + user.size() + 8;
-    const bool sign = files[h.file].source != Source::SSH_CONFIG && Carries(fields);
-    if (h.plain && !sign && plain <= MAX_LINE && !Runs(name) && !Runs(host) && !Runs(port) && !Runs(user)) {
+    // A plain host holds no blank: only a first word that is an option can
+    // carry more, and no field has a run of blanks to show as one.
+    const auto option = [](std::string_view f) { return !f.empty() && f[0] == '-'; };
+    const bool sign = files[h.file].source != Source::SSH_CONFIG &&
+                      (h.plain ? option(host) || option(port) || option(user) : Carries(fields));
+    if (h.plain && !sign && plain <= MAX_LINE) {
         char* const buffer = new char[plain + 1];
         char* to = buffer;
         std::memcpy(to, name.data(), name.size());
@@ -657,17 +659,25 @@ std::string Config::BriefRefusal(int index) const
 
 bool Config::Carries(const std::string_view fields[4])
 {
+    // One look at each byte: every host's menu line asks this.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     for (Field field : {HOST, PORT, USER}) {
-        std::string_view f = fields[field];
-        const std::size_t first = f.find_first_not_of(" \t");
-        if (first == std::string_view::npos)
-            continue;
-        // A second word, or a first that is an option.
-        if (f[first] == '-')
+        const std::string_view f = fields[field];
+        std::size_t i = 0;
+        while (i < f.size() && blank(f[i]))
+            ++i;
+        // A first word that is an option, or a second word.
+        if (i < f.size() && f[i] == '-')
             return true;
-        const std::size_t end = f.find_first_of(" \t", first);
-        if (end != std::string_view::npos && f.find_first_not_of(" \t", end) != std::string_view::npos)
-            return true;
+        bool after = false;
+        for (; i < f.size(); ++i) {
+            if (!blank(f[i])) {
+                if (after)
+                    return true;
+            } else {
+                after = true;
+            }
+        }
     }
     return false;
 }

@@ -191,7 +191,7 @@ private:
         std::uint8_t size[4]; // of name, host, port and user: a line holds no more
         std::uint8_t rest;    // bytes after the fields
         std::uint8_t file;    // index into files
-        bool plain;           // printable ASCII only: shown as it is
+        bool plain;           // printable ASCII and no blank: shown as it is
         std::uint16_t group;  // index into groups; 0 for none
     };
     // A field of the client configuration is cut to what a stored one holds.
